@@ -1,0 +1,120 @@
+#include "parameter.h"
+
+#include "parameter_value.h"
+
+#include "link/comm_control.h"
+#include "requests/numeric_text.h"
+#include "requests/request_steps.h"
+#include "window/panel.h"
+#include "window/status_light.h"
+
+namespace {
+
+constexpr int kReadReplyLength = 7;  // address, function, count, two data bytes, CRC
+constexpr int kWriteReplyLength = 6;
+constexpr std::uint8_t kWriteSingleRegister = 6;
+constexpr std::uint8_t kParameterBlock = 0x0A;
+
+struct ReadFields
+{
+    std::uint8_t station = 0;
+    std::uint8_t function = 0;
+    std::uint8_t reg = 0;
+};
+
+std::optional<ReadFields> checkReadFields(Panel &p, int row)
+{
+    const auto station = wholePartByte(p.ui.txtStationID->text());
+    if (!station) {
+        p.messages.show("你输入的设备地址格式有误!");
+        return std::nullopt;
+    }
+    const auto function = roundedByte(p.ui.txtFunID->text());
+    if (!function) {
+        p.messages.show("你输入的功能码格式有误!");
+        return std::nullopt;
+    }
+    const auto start = parseNumber(p.ui.txtStartID->text());
+    const auto reg = start ? toByte(wholePart(*start + row + 5)) : std::nullopt;
+    if (!reg) {
+        p.messages.show("你输入的起始地址格式有误!");
+        return std::nullopt;
+    }
+    return ReadFields{*station, *function, *reg};
+}
+
+std::optional<std::uint16_t> checkWriteValue(Panel &p, int row)
+{
+    QLineEdit *box = p.ui.txtsetValue(row);
+    const auto typed = box ? parseSingle(box->text()) : std::nullopt;
+    std::optional<double> selector;
+    if (row == 3)
+        if (QLineEdit *selectorBox = p.ui.txtsetValue(p.state.ParamIndex))
+            selector = parseNumber(selectorBox->text());
+    const auto value = typed ? parameterWireValue(row, *typed, selector) : std::nullopt;
+    if (!value)
+        p.messages.show("你输入的值有误!");
+    return value;
+}
+
+} // namespace
+
+void readParameter(Panel &p, int row)
+{
+    const auto fields = checkReadFields(p, row);
+    if (!fields)
+        return;
+    p.state.CmdText.clear();
+    p.ui.txtState->clear();
+    p.state.ParamIndex = std::int16_t(row);
+
+    if (!p.MSComm1.PortOpen()) {
+        p.messages.show("打开串口出错，请确定串口是否已被占用");
+        bringToFront(p.ui, Light::Red);
+        p.state.CommReady = false;
+        return;
+    }
+    bringToFront(p.ui, Light::Yellow);
+    receiveReset(p, 0);
+
+    RequestFrame frame{fields->station, fields->function, 0, fields->reg, 0, 1};
+    appendCrc(p, frame);
+    p.state.RecvLen = kReadReplyLength;
+    p.MSComm1.setRThreshold(p.state.RecvLen);
+    p.state.CmdType = 2;
+    sendFrame(p, frame);
+    buildEcho(p, frame);
+    showEcho(p);
+}
+
+void writeParameter(Panel &p, int row)
+{
+    const auto value = checkWriteValue(p, row);
+    if (!value)
+        return;
+    const auto station = wholePartByte(p.ui.txtStationID->text());
+    if (!station) {
+        p.messages.show("你输入的设备地址格式有误!");
+        return;
+    }
+
+    p.state.CmdType = 3;
+    p.state.CmdText.clear();
+    p.ui.txtState->clear();
+    receiveReset(p, 0);
+
+    RequestFrame frame{*station,           kWriteSingleRegister,        kParameterBlock,
+                       std::uint8_t(row + 5), std::uint8_t(*value / 256), std::uint8_t(*value % 256)};
+    appendCrc(p, frame);
+    p.state.RecvLen = kWriteReplyLength;
+    buildEcho(p, frame);
+    p.MSComm1.setRThreshold(kWriteReplyLength);
+    showEcho(p);
+
+    if (p.MSComm1.PortOpen()) {
+        bringToFront(p.ui, Light::Green);
+        sendFrame(p, frame);
+    } else {
+        bringToFront(p.ui, Light::Red);
+    }
+}

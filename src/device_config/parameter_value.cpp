@@ -1,0 +1,32 @@
+#include "parameter_value.h"
+
+#include <cmath>
+
+bool inParameterRange(float typed) { return !(typed > 65535.0f || typed < -65535.0f); }
+
+std::optional<std::uint16_t> parameterWireValue(int row, float typed,
+                                                std::optional<double> rowThreeSelector)
+{
+    if (!inParameterRange(typed))
+        return std::nullopt;
+    float value = typed;
+    if (row == 0) {
+        value = value * 10000.0f;
+    } else if (row == 3) {
+        if (!rowThreeSelector)
+            return std::nullopt;
+        static const struct { double selector; float code; } codes[] = {
+            {1, 12}, {2, 13}, {4, 14}, {8, 15}};
+        for (const auto &c : codes)
+            if (*rowThreeSelector == c.selector) {
+                value = c.code;
+                break;
+            }
+    }
+    if (value < 0)
+        value = value + 65536.0f;
+    const float whole = std::nearbyint(value);
+    if (!(whole >= 0.0f && whole <= 65535.0f))
+        return std::nullopt;
+    return std::uint16_t(whole);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The serial communications component as the handlers see it: a port number, a settings text,
+// open/close, receive and send buffers, byte-array input and output, and one event (OnComm)
+// raised on the window's event loop.
+//
+// Setters that the port can refuse return false; the handlers that skip failing steps ignore
+// the result, and the component keeps its previous state then.
+class CommControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    // CommEvent codes.
+    static constexpr int EvReceive = 2;      // at least RThreshold bytes are waiting
+    static constexpr int EvDeviceLost = 1010; // the device went away; the port has been closed
+
+    using QObject::QObject;
+    ~CommControl() override = default;
+
+    virtual bool setCommPort(int port) = 0;
+    virtual int CommPort() const = 0;
+
+    // "rate,N,8,1"; anything else is refused.
+    virtual bool setSettings(const QString &settings) = 0;
+    virtual QString Settings() const = 0;
+
+    virtual bool PortOpen() const = 0;
+    virtual bool setPortOpen(bool open) = 0;
+
+    virtual int InBufferCount() const = 0;
+    virtual bool setInBufferCount(int count) = 0; // only 0: discards what waits
+    virtual int OutBufferCount() const = 0;
+    virtual bool setOutBufferCount(int count) = 0; // only 0: discards unsent bytes
+
+    virtual int InputLen() const = 0;
+    virtual bool setInputLen(int length) = 0;
+    virtual int InputMode() const = 0;
+    virtual bool setInputMode(int mode) = 0;
+
+    virtual int RThreshold() const = 0;
+    virtual bool setRThreshold(int threshold) = 0;
+    virtual int SThreshold() const = 0;
+    virtual bool setSThreshold(int threshold) = 0;
+
+    // Sends the bytes in order; refused while the port is closed.
+    virtual bool setOutput(const QByteArray &bytes) = 0;
+    // Takes every waiting byte out of the buffer.
+    virtual QByteArray Input() = 0;
+
+    // The code of the condition being reported by the current OnComm event.
+    virtual int CommEvent() const = 0;
+
+signals:
+    void OnComm();
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The operating system's device for port number `port` (1 is COM1).
+// On Windows that is "COMn". Elsewhere it is the entry named COMn in `portDirectory` when there
+// is one (usually a link to a device, followed to its target), else /dev/ttyS{n-1}.
+QString portDeviceName(int port, const QString &portDirectory);

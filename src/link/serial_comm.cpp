@@ -1,0 +1,173 @@
+#include "serial_comm.h"
+
+#include "port_names.h"
+
+#include <QMetaObject>
+#include <QRegularExpression>
+
+namespace {
+
+bool isSupportedRate(qint32 rate)
+{
+    static const qint32 rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,   14400,
+                                   19200, 28800, 38400, 56000, 57600, 115200, 128000, 256000};
+    return std::find(std::begin(rates), std::end(rates), rate) != std::end(rates);
+}
+
+} // namespace
+
+SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
+    : CommControl(parent), portDirectory_(portDirectory)
+{
+    connect(&port_, &QSerialPort::readyRead, this, &SerialComm::checkThreshold);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialComm::onError);
+}
+
+bool SerialComm::setCommPort(int port)
+{
+    if (port_.isOpen() || port < 1 || port > 255)
+        return false;
+    commPort_ = port;
+    return true;
+}
+
+bool SerialComm::setSettings(const QString &settings)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,6}),[Nn],8,1$"));
+    const auto match = pattern.match(settings);
+    if (!match.hasMatch())
+        return false;
+    const qint32 rate = match.captured(1).toInt();
+    if (!isSupportedRate(rate))
+        return false;
+    if (port_.isOpen() && !port_.setBaudRate(rate))
+        return false;
+    baudRate_ = rate;
+    settings_ = settings;
+    return true;
+}
+
+bool SerialComm::setPortOpen(bool open)
+{
+    if (!open) {
+        port_.close();
+        return true;
+    }
+    if (port_.isOpen())
+        return true;
+    if (commPort_ == 0)
+        return false;
+    port_.setPortName(portDeviceName(commPort_, portDirectory_));
+    port_.setBaudRate(baudRate_);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        port_.clearError();
+        return false;
+    }
+    return true;
+}
+
+int SerialComm::InBufferCount() const { return port_.isOpen() ? int(port_.bytesAvailable()) : 0; }
+
+bool SerialComm::setInBufferCount(int count)
+{
+    if (count != 0)
+        return false;
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input); // the driver's buffer and QSerialPort's own
+    return true;
+}
+
+int SerialComm::OutBufferCount() const { return port_.isOpen() ? int(port_.bytesToWrite()) : 0; }
+
+bool SerialComm::setOutBufferCount(int count)
+{
+    if (count != 0)
+        return false;
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Output);
+    return true;
+}
+
+bool SerialComm::setInputLen(int length)
+{
+    if (length < 0)
+        return false;
+    inputLen_ = length;
+    return true;
+}
+
+bool SerialComm::setInputMode(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return false;
+    inputMode_ = mode;
+    return true;
+}
+
+bool SerialComm::setRThreshold(int threshold)
+{
+    if (threshold < 0)
+        return false;
+    rThreshold_ = threshold;
+    scheduleThresholdCheck(); // bytes may already wait
+    return true;
+}
+
+bool SerialComm::setSThreshold(int threshold)
+{
+    if (threshold < 0)
+        return false;
+    sThreshold_ = threshold;
+    return true;
+}
+
+bool SerialComm::setOutput(const QByteArray &bytes)
+{
+    if (!port_.isOpen())
+        return false;
+    return port_.write(bytes) == bytes.size();
+}
+
+QByteArray SerialComm::Input()
+{
+    if (!port_.isOpen())
+        return {};
+    return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+}
+
+void SerialComm::scheduleThresholdCheck()
+{
+    if (checkPending_ || rThreshold_ == 0)
+        return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(this, &SerialComm::checkThreshold, Qt::QueuedConnection);
+}
+
+void SerialComm::checkThreshold()
+{
+    checkPending_ = false;
+    if (rThreshold_ > 0 && port_.isOpen() && port_.bytesAvailable() >= rThreshold_)
+        raise(EvReceive);
+}
+
+void SerialComm::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    port_.clearError();
+    if (!port_.isOpen())
+        return;
+    // A vanished device keeps reporting the error as fast as it can: close at the first one.
+    port_.close();
+    QMetaObject::invokeMethod(this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
+}
+
+void SerialComm::raise(int event)
+{
+    commEvent_ = event;
+    emit OnComm();
+}

@@ -1,0 +1,79 @@
+#include "measurement_query.h"
+
+#include "numeric_text.h"
+#include "request_steps.h"
+
+#include "link/comm_control.h"
+#include "window/panel.h"
+#include "window/status_light.h"
+
+namespace {
+
+struct QueryFields
+{
+    std::uint8_t station = 0;
+    std::uint8_t function = 0;
+    std::uint8_t start = 0;
+    std::uint8_t length = 0;
+};
+
+// The four fields in the order the operator is told about them; nothing when one is refused.
+std::optional<QueryFields> checkFields(Panel &p)
+{
+    const auto station = wholePartByte(p.ui.txtStationID->text());
+    if (!station) {
+        p.messages.show("你输入的设备地址格式有误!");
+        return std::nullopt;
+    }
+    const auto function = roundedByte(p.ui.txtFunID->text());
+    if (!function) {
+        p.messages.show("你输入的功能码格式有误!");
+        return std::nullopt;
+    }
+    const auto length = parseNumber(p.ui.txtDataLength->text());
+    if (!length) {
+        p.messages.show("你输入的数据长度格式有误!");
+        return std::nullopt;
+    }
+    const auto start = wholePartByte(p.ui.txtStartID->text());
+    if (!start) {
+        p.messages.show("你输入的起始地址格式有误!");
+        return std::nullopt;
+    }
+    const double registers = wholePart(*length);
+    if (registers < 1 || registers > 24) {
+        p.messages.show("你输入的数据长度格式有误,正确的值应该为1-24!");
+        return std::nullopt;
+    }
+    return QueryFields{*station, *function, *start, std::uint8_t(registers)};
+}
+
+} // namespace
+
+void measurementQuery(Panel &p)
+{
+    p.ui.PictureShow->setVisible(true);
+    p.state.CmdText.clear();
+    const auto fields = checkFields(p);
+    if (!fields)
+        return;
+    p.ui.txtState->clear();
+
+    if (!p.MSComm1.PortOpen()) {
+        p.messages.show("打开串口出错，请确定串口是否已被占用");
+        bringToFront(p.ui, Light::Red);
+        p.state.CommReady = false;
+        return;
+    }
+    bringToFront(p.ui, Light::Yellow);
+    receiveReset(p, 0);
+
+    RequestFrame frame{fields->station, fields->function, 0, fields->start, 0, fields->length};
+    appendCrc(p, frame);
+    p.state.RecvLen = std::int16_t(frame[5] * 2 + 5);
+    p.MSComm1.setRThreshold(p.state.RecvLen);
+    p.state.CmdType = 1;
+    sendFrame(p, frame);
+    buildEcho(p, frame);
+    showEcho(p);
+}

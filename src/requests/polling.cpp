@@ -1,0 +1,65 @@
+#include "polling.h"
+
+#include "measurement_query.h"
+#include "numeric_text.h"
+#include "request_steps.h"
+
+#include "window/panel.h"
+
+namespace {
+
+constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
+
+} // namespace
+
+void startPolling(Panel &p)
+{
+    p.ui.PictureShow->setVisible(true);
+    p.ui.lblCounter->setText("1");
+    p.state.RecvCount = 1;
+    p.ui.lblErrCounter->setText("1");
+
+    const auto period = parseNumber(p.ui.txtTimerSet->text());
+    if (!period) {
+        p.messages.show("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        return;
+    }
+    const double whole = wholePart(*period);
+    if (whole > 60000 || whole < 50) {
+        p.messages.show("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        return;
+    }
+    p.ui.Timer2->start(int(roundHalfEven(*period)));
+}
+
+void pollTick(Panel &p)
+{
+    // The query of an earlier tick still waits in its message box: one message is enough.
+    if (p.state.tickQueryRunning)
+        return;
+    if (!parseNumber(p.ui.txtDataLength->text()))
+        p.ui.txtDataLength->setText("1");
+    const double count = parseNumber(p.ui.lblCounter->text()).value_or(0);
+    if (count > 65535)
+        p.ui.lblCounter->setText("0");
+    if (!p.state.CommReady)
+        return;
+    p.ui.lblCounter->setText(
+        QString::number(qint64(parseNumber(p.ui.lblCounter->text()).value_or(0)) + 1));
+
+    p.state.tickQueryRunning = true;
+    measurementQuery(p);
+    p.state.tickQueryRunning = false;
+}
+
+void stopPolling(Panel &p)
+{
+    p.ui.PictureShow->setVisible(true);
+    p.ui.Timer2->stop();
+}
+
+void activeUpload(Panel &p)
+{
+    receiveReset(p, kUploadFrameLength);
+    p.state.CmdType = 1;
+}

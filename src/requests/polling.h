@@ -1,0 +1,15 @@
+#pragma once
+
+struct Panel;
+
+// Click of "循环": starts polling with the period typed in ms.
+void startPolling(Panel &p);
+
+// One tick of the polling timer: counts and runs the measurement query while the port is ready.
+void pollTick(Panel &p);
+
+// Click of "停止".
+void stopPolling(Panel &p);
+
+// Click of "主动上传模式": takes every 11 bytes that arrive as a reading, without asking.
+void activeUpload(Panel &p);

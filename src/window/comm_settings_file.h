@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The stored port number and baud rate, as kept in comm.set beside the program.
+struct StoredPortSettings
+{
+    std::int16_t port = 0;
+    std::int16_t rate = 0;
+};
+
+// Reads the first two fields (a field ends at a comma or a line end) as 16-bit integers.
+// Nothing when the text has fewer than two such numbers.
+std::optional<StoredPortSettings> parseCommSet(const QByteArray &content);
+
+// "port,rate" followed by CR LF.
+QByteArray formatCommSet(const StoredPortSettings &settings);
+
+QString commSetPath(const QString &programDir);
+
+// Nothing when the file is missing, unreadable or garbled.
+std::optional<StoredPortSettings> readCommSet(const QString &programDir);
+
+// False when the file could not be written; the previous content is then left as it was.
+bool writeCommSet(const QString &programDir, const StoredPortSettings &settings);

@@ -1,0 +1,47 @@
+#include "main_window.h"
+
+#include "port_settings.h"
+#include "window_layout.h"
+
+#include "device_config/device_address.h"
+#include "device_config/parameter.h"
+#include "link/serial_comm.h"
+#include "requests/measurement_query.h"
+#include "requests/polling.h"
+#include "responses/receive_handler.h"
+
+MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm,
+                       std::unique_ptr<MessageBoxes> messages)
+    : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
+      messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
+      panel_{ui_, state_, *comm_, *messages_, programDir}
+{
+    buildWindow(this, ui_);
+    connectHandlers();
+    startUp(panel_);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::selectPort(int index)
+{
+    ui_.Combo1->setCurrentIndex(index);
+    portSelected(panel_);
+}
+
+void MainWindow::connectHandlers()
+{
+    Panel &p = panel_;
+    connect(ui_.Combo1, &QComboBox::activated, this, [&p] { portSelected(p); });
+    connect(ui_.cmdCom, &QPushButton::clicked, this, [&p] { savePortSettings(p); });
+    connect(ui_.comDoOnce, &QPushButton::clicked, this, [&p] { measurementQuery(p); });
+    connect(ui_.cmdOneM, &QPushButton::clicked, this, [&p] { startPolling(p); });
+    connect(ui_.cmdStopOnce, &QPushButton::clicked, this, [&p] { stopPolling(p); });
+    connect(ui_.Command1, &QPushButton::clicked, this, [&p] { activeUpload(p); });
+    connect(ui_.Timer2, &QTimer::timeout, this, [&p] { pollTick(p); });
+    connect(ui_.cmdREAD(4), &QPushButton::clicked, this, [&p] { readParameter(p, 4); });
+    connect(ui_.cmdSet(4), &QPushButton::clicked, this, [&p] { writeParameter(p, 4); });
+    connect(ui_.cmdReadAdd, &QPushButton::clicked, this, [&p] { readAddress(p); });
+    connect(ui_.cmdChangeID, &QPushButton::clicked, this, [&p] { changeAddress(p); });
+    connect(comm_.get(), &CommControl::OnComm, this, [&p] { receiveHandler(p); });
+}

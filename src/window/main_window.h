@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controls.h"
+#include "message_boxes.h"
+#include "panel.h"
+#include "window_state.h"
+
+#include <QWidget>
+
+#include <memory>
+
+#include "link/comm_control.h"
+
+// The one window: it builds the controls at their places, owns the shared state, the serial
+// component and the message boxes, runs start-up and routes every event to its handler.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // programDir holds comm.set and the COMn links. A null comm or messages gets the real one.
+    explicit MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm = nullptr,
+                        std::unique_ptr<MessageBoxes> messages = nullptr);
+    ~MainWindow() override;
+
+    Controls &controls() { return ui_; }
+    WindowState &state() { return state_; }
+    CommControl &comm() { return *comm_; }
+    Panel &panel() { return panel_; }
+
+    // Selects entry `index` of the port list as the operator would.
+    void selectPort(int index);
+
+private:
+    void connectHandlers();
+
+    Controls ui_;
+    WindowState state_;
+    std::unique_ptr<CommControl> comm_;
+    std::unique_ptr<MessageBoxes> messages_;
+    Panel panel_;
+};

@@ -1,0 +1,120 @@
+#include "port_settings.h"
+
+#include "comm_settings_file.h"
+#include "panel.h"
+
+#include "link/comm_control.h"
+#include "requests/numeric_text.h"
+
+namespace {
+
+QString settingsText(std::int16_t rate) { return QString::number(rate) + ",N,8,1"; }
+
+void closePortIfOpen(Panel &p)
+{
+    if (p.MSComm1.PortOpen())
+        p.MSComm1.setPortOpen(false);
+}
+
+void selectStoredRate(Panel &p)
+{
+    QComboBox *rates = p.ui.Combo2;
+    for (int k = 0; k < rates->count(); ++k) {
+        const auto rate = parseNumber(rates->itemText(k));
+        if (rate && *rate == p.state.CommRate)
+            rates->setCurrentIndex(k);
+    }
+}
+
+} // namespace
+
+void startUp(Panel &p)
+{
+    p.ui.PictureShow->setVisible(true);
+
+    const StoredPortSettings stored = readCommSet(p.programDir).value_or(StoredPortSettings{});
+    p.state.CommNum = stored.port;
+    p.state.CommRate = stored.rate;
+
+    p.ui.txtStationID->setText("1");
+
+    p.MSComm1.setCommPort(p.state.CommNum); // a number the component refuses leaves it unset
+    p.MSComm1.setInputMode(1);
+    p.MSComm1.setInputLen(0);
+    p.MSComm1.setInBufferCount(0);
+    p.MSComm1.setOutBufferCount(0);
+    p.MSComm1.setSThreshold(0);
+    p.MSComm1.setRThreshold(1);
+
+    if (p.state.CommRate == 0)
+        p.state.CommRate = 9600;
+    p.MSComm1.setSettings(settingsText(p.state.CommRate));
+
+    selectStoredRate(p);
+
+    const QString storedPort = "COM" + QString::number(p.state.CommNum);
+    for (int i = 0; i < p.ui.Combo1->count(); ++i) {
+        if (p.ui.Combo1->itemText(i) == storedPort) {
+            p.ui.Combo1->setCurrentIndex(i);
+            portSelected(p);
+            break;
+        }
+    }
+
+    p.state.RecvLen = 11;
+    p.MSComm1.setRThreshold(11);
+}
+
+void portSelected(Panel &p)
+{
+    closePortIfOpen(p);
+    const int selected = p.ui.Combo1->currentIndex();
+    if (selected < 0) {
+        p.messages.show("请选择端口");
+        return;
+    }
+    p.MSComm1.setCommPort(selected + 1);
+    p.state.CommNum = std::int16_t(p.MSComm1.CommPort());
+    p.MSComm1.setSettings(settingsText(p.state.CommRate));
+    if (p.MSComm1.PortOpen())
+        return;
+    p.MSComm1.setPortOpen(true); // a missing or busy port stays closed; the next query says so
+    OpenOnComm(p);
+    p.state.CommReady = true;
+}
+
+void savePortSettings(Panel &p)
+{
+    closePortIfOpen(p);
+    const int selected = p.ui.Combo1->currentIndex();
+    if (selected < 0) {
+        p.messages.show("请选择端口");
+        return;
+    }
+    p.MSComm1.setCommPort(selected + 1);
+    p.state.CommNum = std::int16_t(p.MSComm1.CommPort());
+
+    const int rateIndex = std::max(p.ui.Combo2->currentIndex(), 0);
+    p.state.CommRate = std::int16_t(p.ui.Combo2->itemText(rateIndex).toInt());
+    p.MSComm1.setSettings(settingsText(p.state.CommRate));
+
+    if (p.MSComm1.PortOpen()) {
+        p.messages.show("所选的串行端口已被其他设备所使用!", MessageBoxes::Icon::Warning, "系统信息");
+        return;
+    }
+    p.MSComm1.setPortOpen(true); // a missing or busy port stays closed; the next query says so
+    OpenOnComm(p);
+    p.state.CommReady = true;
+
+    if (!writeCommSet(p.programDir, {p.state.CommNum, p.state.CommRate})) {
+        p.messages.show("串口设置保存失败!", MessageBoxes::Icon::Warning, "系统信息");
+        return;
+    }
+    p.messages.show("串口设置保存成功", MessageBoxes::Icon::None, "系统提示");
+}
+
+void OpenOnComm(Panel &p)
+{
+    p.MSComm1.setRThreshold(1);
+    p.MSComm1.setInputMode(1);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+struct Panel;
+
+// Window load: reads comm.set, configures the serial component and selects the stored port.
+void startUp(Panel &p);
+
+// An entry of the port list became selected: reopens the port at the current rate.
+void portSelected(Panel &p);
+
+// Click of "保存设置": applies the chosen port and rate, opens the port, stores both.
+void savePortSettings(Panel &p);
+
+// Receive events from the first byte on, as bytes.
+void OpenOnComm(Panel &p);
