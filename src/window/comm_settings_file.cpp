@@ -59,6 +59,7 @@ std::optional<StoredPortSettings> readCommSet(const QString &programDir)
 bool writeCommSet(const QString &programDir, const StoredPortSettings &settings)
 {
     QSaveFile file(commSetPath(programDir));
+    file.setDirectWriteFallback(true); // a writable comm.set in a folder we cannot add files to
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray line = formatCommSet(settings);

@@ -25,5 +25,6 @@ QString commSetPath(const QString &programDir);
 // Nothing when the file is missing, unreadable or garbled.
 std::optional<StoredPortSettings> readCommSet(const QString &programDir);
 
-// False when the file could not be written; the previous content is then left as it was.
+// False when the file could not be written. The content is replaced at once through a new file
+// where the folder allows it, so a failed write then leaves the previous content as it was.
 bool writeCommSet(const QString &programDir, const StoredPortSettings &settings);

@@ -6,6 +6,8 @@
 #include "link/comm_control.h"
 #include "requests/numeric_text.h"
 
+#include <algorithm>
+
 namespace {
 
 QString settingsText(std::int16_t rate) { return QString::number(rate) + ",N,8,1"; }
@@ -48,7 +50,10 @@ void startUp(Panel &p)
 
     if (p.state.CommRate == 0)
         p.state.CommRate = 9600;
-    p.MSComm1.setSettings(settingsText(p.state.CommRate));
+    if (!p.MSComm1.setSettings(settingsText(p.state.CommRate))) {
+        p.state.CommRate = 9600; // a stored rate the port cannot take: run at the default
+        p.MSComm1.setSettings(settingsText(p.state.CommRate));
+    }
 
     selectStoredRate(p);
 

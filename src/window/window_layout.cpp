@@ -3,8 +3,8 @@
 #include "line_widget.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace {
@@ -18,22 +18,31 @@ QRect twips(int left, int top, int width, int height)
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
-QFont chineseFont(double pointSize, int weight = QFont::Normal)
+// 宋体 where it is installed, else the CJK font closest to its metrics: full-width Chinese
+// characters and half-width Latin ones, so texts fill their labels as the layout expects and
+// the blanks of "将地址       改为" leave room for the box laid over them.
+const QStringList kChineseFamilies = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                      QStringLiteral("Noto Sans Mono CJK SC"),
+                                      QStringLiteral("Noto Sans CJK SC")};
+
+QFont fontOf(const QStringList &families, double pointSize, int weight)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(families);
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Weight(weight));
     return font;
 }
 
+QFont chineseFont(double pointSize, int weight = QFont::Normal)
+{
+    return fontOf(kChineseFamilies, pointSize, weight);
+}
+
+// A named Latin font, with the Chinese fonts behind it for a caption such as "二氧化碳".
 QFont latinFont(const QString &family, double pointSize, int weight)
 {
-    QFont font(family);
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
+    return fontOf(QStringList{family} + kChineseFamilies, pointSize, weight);
 }
 
 void setBackground(QWidget *widget, const QColor &colour)
@@ -74,17 +83,6 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, QRec
     return l;
 }
 
-// Blanks half as wide as a Chinese character, so the address boxes laid over the blanks of
-// "将地址       改为" leave both words visible whatever font the system picks.
-void halfWidthBlanks(QLabel *l)
-{
-    QFont font = l->font();
-    const QFontMetricsF metrics(font);
-    font.setWordSpacing(metrics.horizontalAdvance(QChar(0x6539)) / 2 -
-                        metrics.horizontalAdvance(QLatin1Char(' ')));
-    l->setFont(font);
-}
-
 QLineEdit *textBox(QWidget *parent, const QString &name, const QString &text, QRect place,
                    bool centred = false)
 {
@@ -118,6 +116,10 @@ QComboBox *dropDown(QWidget *parent, const QString &name, const QStringList &ent
     combo->addItems(entries);
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
+    // Only a chosen entry selects: text typed into the edit field never does, neither through
+    // completion nor when editing ends on a text that matches an entry.
+    combo->setCompleter(nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     return combo;
 }
 
@@ -186,8 +188,10 @@ void buildStatus(QWidget *window, Controls &ui)
         lightImage(lights, "imgConnected", ":/images/light_green.xpm", twips(360, 0, 240, 240));
     ui.ImgYellow =
         lightImage(lights, "ImgYellow", ":/images/light_yellow.xpm", twips(360, 0, 240, 240));
+    // All three 16 x 16, so that they are interchangeable at one spot (the red one's design
+    // width of 225 twips would squeeze its disc by a pixel).
     ui.imgNotConnected = lightImage(lights, "imgNotConnected", ":/images/light_red.xpm",
-                                    twips(360, 0, 225, 240));
+                                    twips(360, 0, 240, 240));
 
     ui.lblErrCounter =
         label(f, "lblErrCounter", "0", twips(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
@@ -213,8 +217,7 @@ void buildParameterRow(QWidget *window, Controls &ui)
 void buildDeviceAddress(QWidget *window, Controls &ui)
 {
     auto *f = frame(window, "Frame12", "设备地址修改操作", twips(6360, 3240, 5895, 1455));
-    auto *changeTo = label(f, "Label2(7)", "将地址       改为", twips(360, 480, 1575, 255));
-    halfWidthBlanks(changeTo);
+    label(f, "Label2(7)", "将地址       改为", twips(360, 480, 1575, 255));
     ui.txtSetID.add(0, textBox(f, "txtSetID(0)", "1", twips(960, 480, 435, 270)));
     ui.txtSetID.add(1, textBox(f, "txtSetID(1)", "1", twips(2280, 480, 555, 270)));
     ui.cmdChangeID = button(f, "cmdChangeID", "执行", twips(4080, 240, 1215, 495));

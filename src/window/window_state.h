@@ -18,6 +18,8 @@ struct WindowState
     std::int16_t ParamIndex = 0;
     std::int32_t RecvCount = 0;
 
-    // True while a polling tick's query runs, including while its message box is open.
-    bool tickQueryRunning = false;
+    // True while a handler that may show a message box runs (the measurement query, a start of
+    // polling), including while the box is open: polling ticks do nothing then, so that a port
+    // that has gone brings one message and not one per tick.
+    bool holdTicks = false;
 };
