@@ -7,7 +7,8 @@
 
 // The one rule for "holds a number", used by every box of the window: an optionally signed
 // decimal number with an optional fraction and exponent, blanks around it allowed. Empty text,
-// nan, inf, hexadecimal, grouped digits and numbers too large for a double are not numbers.
+// nan, inf, hexadecimal, grouped digits and numbers beyond a double's range (too large, or so
+// small they cannot be told from 0, such as 1e-400) are not numbers.
 std::optional<double> parseNumber(const QString &text);
 
 // Same rule, read as a single-precision number (numbers too large for a float are refused).

@@ -6,6 +6,8 @@
 
 #include "window/panel.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
@@ -14,6 +16,7 @@ constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
 
 void startPolling(Panel &p)
 {
+    const QScopedValueRollback hold(p.state.holdTicks, true);
     p.ui.PictureShow->setVisible(true);
     p.ui.lblCounter->setText("1");
     p.state.RecvCount = 1;
@@ -34,8 +37,8 @@ void startPolling(Panel &p)
 
 void pollTick(Panel &p)
 {
-    // The query of an earlier tick still waits in its message box: one message is enough.
-    if (p.state.tickQueryRunning)
+    // A query or a start of polling still waits in its message box: one message is enough.
+    if (p.state.holdTicks)
         return;
     if (!parseNumber(p.ui.txtDataLength->text()))
         p.ui.txtDataLength->setText("1");
@@ -46,10 +49,7 @@ void pollTick(Panel &p)
         return;
     p.ui.lblCounter->setText(
         QString::number(qint64(parseNumber(p.ui.lblCounter->text()).value_or(0)) + 1));
-
-    p.state.tickQueryRunning = true;
     measurementQuery(p);
-    p.state.tickQueryRunning = false;
 }
 
 void stopPolling(Panel &p)
