@@ -4,8 +4,10 @@
 
 LineWidget::LineWidget(QPoint from, QPoint to, QWidget *parent) : QWidget(parent)
 {
-    const QRect box = QRect(from, to).normalized();
-    setGeometry(box.adjusted(0, 0, 1, 1));
+    // Both end points inside, whichever way the line slopes.
+    const QRect box(QPoint(qMin(from.x(), to.x()), qMin(from.y(), to.y())),
+                    QPoint(qMax(from.x(), to.x()), qMax(from.y(), to.y())));
+    setGeometry(box);
     from_ = from - box.topLeft();
     to_ = to - box.topLeft();
     setAttribute(Qt::WA_TransparentForMouseEvents);

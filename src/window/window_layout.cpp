@@ -39,10 +39,12 @@ QFont chineseFont(double pointSize, int weight = QFont::Normal)
     return fontOf(kChineseFamilies, pointSize, weight);
 }
 
-// A named Latin font, with the Chinese fonts behind it for a caption such as "二氧化碳".
+// A named Latin font; where it is missing, a proportional font that also has the Chinese
+// characters of a caption such as "二氧化碳".
 QFont latinFont(const QString &family, double pointSize, int weight)
 {
-    return fontOf(QStringList{family} + kChineseFamilies, pointSize, weight);
+    return fontOf(QStringList{family, QStringLiteral("Noto Sans CJK SC")} + kChineseFamilies,
+                  pointSize, weight);
 }
 
 void setBackground(QWidget *widget, const QColor &colour)
