@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <charconv>
@@ -50,6 +51,9 @@ QString commSetPath(const QString &programDir) { return QDir(programDir).filePat
 
 std::optional<StoredPortSettings> readCommSet(const QString &programDir)
 {
+    // Only a plain file: opening a pipe or a device of that name could wait forever.
+    if (!QFileInfo(commSetPath(programDir)).isFile())
+        return std::nullopt;
     QFile file(commSetPath(programDir));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -22,7 +22,7 @@ QByteArray formatCommSet(const StoredPortSettings &settings);
 
 QString commSetPath(const QString &programDir);
 
-// Nothing when the file is missing, unreadable or garbled.
+// Nothing when the file is missing, not a plain file, unreadable or garbled.
 std::optional<StoredPortSettings> readCommSet(const QString &programDir);
 
 // False when the file could not be written. The content is replaced at once through a new file

@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class CommSetFileTest : public QObject
 {
     Q_OBJECT
@@ -18,6 +25,8 @@ private slots:
     void format();
     void writeReplacesWholeFile();
     void writeToFolderFails();
+    void readsOnlyAPlainFile_data();
+    void readsOnlyAPlainFile();
 };
 
 void CommSetFileTest::parse_data()
@@ -122,6 +131,50 @@ void CommSetFileTest::writeToFolderFails()
     QVERIFY(!readCommSet(dir.path()));
     QVERIFY(QFileInfo(commSetPath(dir.path())).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void CommSetFileTest::readsOnlyAPlainFile_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a device") << "device";
+}
+
+// Something that is not a plain file reads as no settings, at once: a pipe nobody writes to
+// must not hold up the start.
+void CommSetFileTest::readsOnlyAPlainFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = commSetPath(dir.path());
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("comm.set"));
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(nativePath.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", path));
+
+    std::atomic<bool> done = false;
+    std::optional<StoredPortSettings> read;
+    std::thread reader([&] {
+        read = readCommSet(dir.path());
+        done = true;
+    });
+    // Should the read wait on the pipe, a writer that opens and goes away ends the wait.
+    const auto release = qScopeGuard([&] {
+        if (!done) {
+            const int fd = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        reader.join();
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QVERIFY(!read);
 }
 
 QTEST_MAIN(CommSetFileTest)
