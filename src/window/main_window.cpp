@@ -17,6 +17,7 @@ MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> c
       panel_{ui_, state_, *comm_, *messages_, programDir}
 {
     buildWindow(this, ui_);
+    comm_->setObjectName("MSComm1");
     connectHandlers();
     startUp(panel_);
 }

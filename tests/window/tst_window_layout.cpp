@@ -404,6 +404,7 @@ void WindowLayoutTest::startedState()
     QCOMPARE(frontLight(w.controls()), Light::Red);
     QVERIFY(!w.controls().Timer2->isActive());
     QCOMPARE(w.findChild<QTimer *>("Timer2"), w.controls().Timer2);
+    QCOMPARE(w.comm().objectName(), QString("MSComm1"));
     QVERIFY(w.controls().PictureShow->isVisibleTo(&w));
     QCOMPARE(messages_->texts(), QStringList());
 
