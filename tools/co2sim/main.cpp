@@ -1,1 +1,65 @@
-int main() { return 0; }
+// co2sim: a CO2 sensor on a virtual serial line, for trying co2panel and testing it without
+// hardware. SensorModel holds the protocol, Simulator the clocks, VirtualLine the line.
+
+#include "options.h"
+#include "simulator.h"
+#include "virtual_line.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+// Stop signals stay blocked except while the simulator waits, so none slips in between its
+// look at stopRequested and its wait. Returns the mask to wait with.
+sigset_t catchStopSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stopSignals, signal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    return waitMask;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const co2sim::ParsedOptions parsed = co2sim::parseOptions(args);
+    if (!parsed.options) {
+        std::fprintf(stderr, "co2sim: %s\n\n%s", parsed.error.c_str(), co2sim::usage().c_str());
+        return 2;
+    }
+    const co2sim::Options &options = *parsed.options;
+    if (options.help) {
+        std::fputs(co2sim::usage().c_str(), stdout);
+        return 0;
+    }
+
+    const sigset_t waitMask = catchStopSignals();
+    co2sim::VirtualLine line;
+    if (!line.open(options.dir, options.port)) {
+        std::fprintf(stderr, "co2sim: %s\n", line.errorString().c_str());
+        return 1;
+    }
+    std::printf("co2sim: COM%d -> %s\n", options.port, line.devicePath().c_str());
+    std::fflush(stdout);
+
+    co2sim::Simulator simulator(options, line);
+    return simulator.run(stopRequested, waitMask);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace co2sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// CRC-16/MODBUS (reflected polynomial 0xA001, start 0xFFFF, no final XOR).
+std::uint16_t crc16(std::span<const std::uint8_t> bytes);
+
+// The bytes followed by their CRC, low-order byte first.
+Bytes withCrc(Bytes bytes);
+
+// One thing seen on or put on the wire, in the order it happened.
+struct WireEvent
+{
+    enum class Kind { Request, Discarded, Reply };
+    Kind kind;
+    Bytes bytes;
+};
+
+// What one look at the received bytes gives: what happened, and how many bytes were used up.
+// Bytes beyond `consumed` are the start of a request still arriving.
+struct Exchange
+{
+    std::vector<WireEvent> events;
+    std::size_t consumed = 0;
+
+    std::vector<Bytes> replies() const;
+};
+
+// The sensor as a Modbus RTU slave, without any I/O: requests in, replies out.
+//
+// Registers (functions 3 and 4, from 0): 0 concentration in ppm, 1 temperature x 10,
+// 2 relative humidity x 10, 3..8 reserved (read as 0), 9 the CO2 correction value.
+// Function 6 writes the correction at 0x0A09 and the device address at 0x0B00.
+// Function 0x25 sent to address 250 (any device) reads the address.
+class SensorModel
+{
+public:
+    static constexpr std::uint8_t kAnyDevice = 250;
+    static constexpr std::uint8_t kBroadcast = 0;
+    static constexpr std::uint16_t kRegisterCount = 10;
+    static constexpr std::uint16_t kCorrectionRegister = 9;
+    static constexpr std::uint16_t kCorrectionWrite = 0x0A09;
+    static constexpr std::uint16_t kAddressWrite = 0x0B00;
+    static constexpr std::size_t kRequestLength = 8;
+
+    explicit SensorModel(std::uint8_t address = 1);
+
+    // Splits the received bytes into requests (8 bytes; multiple writes by their byte count) and
+    // answers them. A window whose CRC does not match is not a request: its first byte is
+    // dropped and the next window tried, so the model falls back into step after noise.
+    Exchange receive(std::span<const std::uint8_t> received);
+
+    // The frame sent unasked in active-upload mode: the three readings as a function-3 reply.
+    // Nothing while muted.
+    std::optional<Bytes> uploadFrame();
+
+    std::uint8_t address() const { return address_; }
+    std::uint16_t concentration() const { return registers_[0]; }
+    std::uint16_t correction() const { return registers_[kCorrectionRegister]; }
+    void setConcentration(std::uint16_t ppm) { registers_[0] = ppm; }
+
+    // Every nth frame sent goes out with a spoiled CRC; 0 never.
+    void setCorruptEvery(unsigned n) { corruptEvery_ = n; }
+    // Requests are still taken in and acted on, but nothing is sent.
+    void setMute(bool mute) { mute_ = mute; }
+
+private:
+    std::optional<Bytes> answer(const Bytes &request);
+    std::optional<Bytes> answerOwn(const Bytes &request);
+    Bytes readRegisters(std::uint8_t function, std::uint16_t start, std::uint16_t count) const;
+    std::optional<Bytes> writeRegister(const Bytes &request, std::uint16_t reg,
+                                       std::uint16_t value);
+    Bytes addressReply() const;
+    Bytes exception(std::uint8_t function, std::uint8_t code) const;
+    std::optional<Bytes> send(Bytes frame);
+
+    std::uint8_t address_;
+    std::uint16_t registers_[kRegisterCount] = {};
+    unsigned corruptEvery_ = 0;
+    unsigned framesSent_ = 0;
+    bool mute_ = false;
+};
+
+} // namespace co2sim
