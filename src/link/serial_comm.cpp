@@ -5,6 +5,9 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool isSupportedRate(qint32 rate)
@@ -40,8 +43,10 @@ bool SerialComm::setSettings(const QString &settings)
     const qint32 rate = match.captured(1).toInt();
     if (!isSupportedRate(rate))
         return false;
-    if (port_.isOpen() && !port_.setBaudRate(rate))
+    if (port_.isOpen() && !port_.setBaudRate(rate)) {
+        port_.clearError();
         return false;
+    }
     baudRate_ = rate;
     settings_ = settings;
     return true;
@@ -50,14 +55,16 @@ bool SerialComm::setSettings(const QString &settings)
 bool SerialComm::setPortOpen(bool open)
 {
     if (!open) {
-        port_.close();
+        if (port_.isOpen())
+            port_.close();
         return true;
     }
     if (port_.isOpen())
         return true;
     if (commPort_ == 0)
         return false;
-    port_.setPortName(portDeviceName(commPort_, portDirectory_));
+    devicePath_ = portDeviceName(commPort_, portDirectory_);
+    port_.setPortName(devicePath_);
     port_.setBaudRate(baudRate_);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -127,9 +134,12 @@ bool SerialComm::setSThreshold(int threshold)
 
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
-    if (!port_.isOpen())
+    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
         return false;
-    return port_.write(bytes) == bytes.size();
+    // Hand the bytes to the driver now rather than at the next turn of the event loop, so that
+    // a close that follows does not drop them.
+    port_.flush();
+    return port_.isOpen();
 }
 
 QByteArray SerialComm::Input()

@@ -35,7 +35,7 @@ public:
     int CommEvent() const override { return commEvent_; }
 
     // The device path the port opened (or last tried to open).
-    QString deviceName() const { return port_.portName(); }
+    QString deviceName() const { return devicePath_; }
 
 private:
     void scheduleThresholdCheck();
@@ -44,6 +44,7 @@ private:
     void raise(int event);
 
     QString portDirectory_;
+    QString devicePath_;
     QSerialPort port_;
     int commPort_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");

@@ -1,0 +1,13 @@
+#include "line_speed.h"
+
+// termios2 carries the rate as a number; this file must not see <termios.h>.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+int lineSpeed(int fd)
+{
+    struct termios2 settings {};
+    if (::ioctl(fd, TCGETS2, &settings) != 0)
+        return -1;
+    return int(settings.c_ospeed);
+}

@@ -1,0 +1,59 @@
+#include "link/port_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Port n is the entry COMn beside the program (followed to its target) when there is one,
+// else /dev/ttyS{n-1}.
+class PortNamesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deviceName_data();
+    void deviceName();
+};
+
+void PortNamesTest::deviceName_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("linkTarget"); // "" = no COMn entry; relative to the temp dir
+    QTest::addColumn<QString>("expected");   // "<dir>" stands for the temp dir
+
+    QTest::newRow("no link, port 1") << 1 << "" << "/dev/ttyS0";
+    QTest::newRow("no link, port 16") << 16 << "" << "/dev/ttyS15";
+    QTest::newRow("link to a device") << 5 << "<dir>/devices/ttyUSB0" << "<dir>/devices/ttyUSB0";
+    QTest::newRow("relative link") << 5 << "devices/ttyUSB0" << "<dir>/devices/ttyUSB0";
+    QTest::newRow("link to a link") << 2 << "<dir>/by-id/adapter" << "<dir>/devices/ttyUSB0";
+    QTest::newRow("dangling link") << 7 << "<dir>/devices/gone" << "<dir>/COM7";
+    QTest::newRow("link for another port") << 4 << "" << "/dev/ttyS3";
+}
+
+void PortNamesTest::deviceName()
+{
+    QFETCH(int, port);
+    QFETCH(QString, linkTarget);
+    QFETCH(QString, expected);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString dir = QDir(temp.path()).canonicalPath();
+    QDir(dir).mkpath("devices");
+    QDir(dir).mkpath("by-id");
+    QFile device(dir + "/devices/ttyUSB0");
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.close();
+    QVERIFY(QFile::link(dir + "/devices/ttyUSB0", dir + "/by-id/adapter"));
+    QVERIFY(QFile::link(dir + "/devices/ttyUSB0", dir + "/COM9")); // never asked for below
+
+    if (!linkTarget.isEmpty())
+        QVERIFY(QFile::link(linkTarget.replace("<dir>", dir), QDir(dir).filePath(
+                                                                   QStringLiteral("COM%1").arg(port))));
+
+    QCOMPARE(portDeviceName(port, dir), expected.replace("<dir>", dir));
+}
+
+QTEST_GUILESS_MAIN(PortNamesTest)
+#include "port_names_test.moc"
