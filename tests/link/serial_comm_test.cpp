@@ -422,16 +422,19 @@ void SerialCommTest::openFailsWhenHeldElsewhere()
 void SerialCommTest::deviceGoneClosesPortOnce_data()
 {
     QTest::addColumn<int>("threshold");
-    QTest::addColumn<int>("waiting"); // bytes short of the threshold when the device goes
-    QTest::newRow("idle, receive events off") << 0 << 0;
-    QTest::newRow("waiting for a reply") << 11 << 0;
-    QTest::newRow("part of a reply waiting") << 11 << 4;
+    QTest::addColumn<int>("waiting");  // bytes short of the threshold when the device goes
+    QTest::addColumn<bool>("sending"); // a request goes out before the loop sees the loss
+    QTest::newRow("idle, receive events off") << 0 << 0 << false;
+    QTest::newRow("waiting for a reply") << 11 << 0 << false;
+    QTest::newRow("part of a reply waiting") << 11 << 4 << false;
+    QTest::newRow("sending as it goes") << 11 << 0 << true;
 }
 
 void SerialCommTest::deviceGoneClosesPortOnce()
 {
     QFETCH(int, threshold);
     QFETCH(int, waiting);
+    QFETCH(bool, sending);
 
     QVERIFY(openComm());
     QVERIFY(comm_->setRThreshold(threshold));
@@ -444,6 +447,10 @@ void SerialCommTest::deviceGoneClosesPortOnce()
     connect(comm_.get(), &CommControl::OnComm, this, [&] { codes << comm_->CommEvent(); });
 
     pair_->closeTestEnd();
+    if (sending) {
+        QVERIFY(!comm_->setOutput(QByteArray::fromHex("010300000001840a")));
+        QCOMPARE(events.count(), 0); // reported from the event loop, not from inside Output
+    }
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);
     QCOMPARE(codes, QList<int>{CommControl::EvDeviceLost});
     QVERIFY(!comm_->PortOpen());
