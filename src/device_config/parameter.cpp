@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kReadReplyLength = 7;  // address, function, count, two data bytes, CRC
+constexpr int kReadReplyLength = 7; // address, function, count, two data bytes, CRC
 constexpr int kWriteReplyLength = 6;
 constexpr std::uint8_t kWriteSingleRegister = 6;
 constexpr std::uint8_t kParameterBlock = 0x0A;
@@ -108,8 +108,9 @@ void writeParameter(Panel &p, int row)
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
-    RequestFrame frame{*station,           kWriteSingleRegister,        kParameterBlock,
-                       std::uint8_t(row + 5), std::uint8_t(*value / 256), std::uint8_t(*value % 256)};
+    const std::uint8_t reg = std::uint8_t(row + 5);
+    RequestFrame frame{*station, kWriteSingleRegister, kParameterBlock, reg,
+                       std::uint8_t(*value / 256), std::uint8_t(*value % 256)};
     appendCrc(p, frame);
     p.state.RecvLen = kWriteReplyLength;
     buildEcho(p, frame);

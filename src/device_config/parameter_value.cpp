@@ -2,7 +2,22 @@
 
 #include <cmath>
 
-bool inParameterRange(float typed) { return !(typed > 65535.0f || typed < -65535.0f); }
+namespace {
+
+// Row 3 sends a code in place of the typed number when the selector box holds one of these.
+struct RowThreeCode
+{
+    double selector;
+    float code;
+};
+constexpr RowThreeCode kRowThreeCodes[] = {{1, 12}, {2, 13}, {4, 14}, {8, 15}};
+
+} // namespace
+
+bool inParameterRange(float typed)
+{
+    return !(typed > 65535.0f || typed < -65535.0f);
+}
 
 std::optional<std::uint16_t> parameterWireValue(int row, float typed,
                                                 std::optional<double> rowThreeSelector)
@@ -15,13 +30,12 @@ std::optional<std::uint16_t> parameterWireValue(int row, float typed,
     } else if (row == 3) {
         if (!rowThreeSelector)
             return std::nullopt;
-        static const struct { double selector; float code; } codes[] = {
-            {1, 12}, {2, 13}, {4, 14}, {8, 15}};
-        for (const auto &c : codes)
+        for (const RowThreeCode &c : kRowThreeCodes) {
             if (*rowThreeSelector == c.selector) {
                 value = c.code;
                 break;
             }
+        }
     }
     if (value < 0)
         value = value + 65536.0f;
