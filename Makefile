@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps build run demo screenshot test test-asan bench fuzz clean
 
 # The second pass of `make test`: the same tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the test that caused it.
@@ -26,6 +26,14 @@ build: deps $(BUILD)/CMakeCache.txt
 
 run: build
 	unset QT_QPA_PLATFORM; $(BUILD)/co2panel
+
+# The tool on a simulated sensor, in a folder of its own ($(BUILD)/demo); a real window.
+demo: build
+	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
+
+# docs/screenshot.png, taken on a virtual X display.
+screenshot: build
+	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
