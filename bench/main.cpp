@@ -1,0 +1,68 @@
+// co2bench: runs the benchmarks, prints their tables and writes them to a results file.
+//   co2bench [--out FILE] [--quick]      (--quick: short runs, to try the program out)
+
+#include "benchmarks.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+QString header(const QStringList &arguments)
+{
+    QFile cpuinfo("/proc/cpuinfo");
+    QString cpu;
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : cpuinfo.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                cpu = QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+                break;
+            }
+    return QString("# co2panel benchmarks\n\nMade by `make bench`, which runs `%1`, on %2 "
+                   "(%3, %4 cores, %5), Qt %6, offscreen.\n\n")
+        .arg(arguments.join(' '), QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm 'UTC'"),
+             cpu, QString::number(QThread::idealThreadCount()), QSysInfo::prettyProductName(),
+             qVersion());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--startup-child") == 0)
+        return startUpChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const bool quick = arguments.contains("--quick");
+    const int out = int(arguments.indexOf("--out"));
+    if (qEnvironmentVariableIsEmpty("CO2SIM"))
+        qputenv("CO2SIM", QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2sim"));
+
+    QString results = header(arguments);
+    const auto section = [&](const QString &text) {
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        results += text;
+    };
+    std::fputs(results.toUtf8().constData(), stdout);
+    section(benchRoundTrip(quick ? 200 : 2000));
+    section(benchPolling(quick ? 5 : 60));
+    section(benchStartUp(QCoreApplication::applicationFilePath(), quick ? 3 : 10));
+    section(benchMemory(quick ? 1000 : 10000));
+
+    if (out > 0 && out + 1 < arguments.size()) {
+        QFile file(arguments[out + 1]);
+        if (!file.open(QIODevice::WriteOnly) || file.write(results.toUtf8()) < 0) {
+            std::fprintf(stderr, "co2bench: cannot write %s\n", qPrintable(arguments[out + 1]));
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Polling fidelity: the timer at its shortest period (50 ms) against co2sim for a while; every
+// tick should send a request and every request should have its reply decoded.
+
+#include "benchmarks.h"
+
+#include "bench_support.h"
+#include "loop_watch.h"
+
+#include "link/comm_control.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+constexpr int kPeriodMs = 50;
+
+} // namespace
+
+QString benchPolling(int seconds)
+{
+    WindowOnSim bench;
+    if (!bench.open({"--fixed-ppm", "777"}))
+        return "Polling: the simulator or its port did not come up.\n";
+    MainWindow &window = *bench.window;
+    Controls &ui = window.controls();
+
+    int ticks = 0;
+    int decoded = 0;
+    int wrong = 0;
+    QObject::connect(ui.Timer2, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&window.comm(), &CommControl::OnComm, [&] {
+        if (window.comm().CommEvent() != CommControl::EvReceive)
+            return;
+        ++decoded;
+        if (ui.txtValue(0)->text() != "777")
+            ++wrong;
+    });
+
+    ui.txtTimerSet->setText(QString::number(kPeriodMs));
+    const qint64 cpuBefore = processCpuNs();
+    ui.cmdOneM->click();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ui.cmdStopOnce->click();
+    const qint64 cpuNs = processCpuNs() - cpuBefore;
+    // The last request's reply is still on its way.
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    const int expected = seconds * 1000 / kPeriodMs;
+    const int sent = ui.lblCounter->text().toInt() - 1;
+    QString text;
+    QTextStream out(&text);
+    out << "## Polling fidelity\n\n"
+        << "\"循环\" at " << kPeriodMs << " ms for " << seconds << " s against co2sim.\n\n"
+        << "| ticks expected | ticks counted | requests sent | replies decoded | replies lost "
+           "| wrong values | CPU time per poll (µs) |\n"
+        << "|---:|---:|---:|---:|---:|---:|---:|\n"
+        << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n\n")
+               .arg(expected)
+               .arg(ticks)
+               .arg(sent)
+               .arg(decoded)
+               .arg(sent - decoded)
+               .arg(wrong)
+               .arg(ticks ? double(cpuNs) / ticks / 1000.0 : 0.0, 0, 'f', 1);
+    return text;
+}

@@ -1,0 +1,96 @@
+// Round trip: "单次" pressed on the real window until the reply is decoded, against co2sim;
+// then, against the same simulator, libmodbus's modbus_read_registers for the same register.
+
+#include "benchmarks.h"
+
+#include "bench_support.h"
+
+#include "link/comm_control.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <modbus/modbus.h>
+
+namespace {
+
+constexpr int kWarmUp = 100;
+
+std::vector<qint64> toolRoundTrips(MainWindow &window, int count, int &lost)
+{
+    Controls &ui = window.controls();
+    std::vector<qint64> samples;
+    samples.reserve(std::size_t(count));
+    QElapsedTimer clock;
+    for (int i = -kWarmUp; i < count; ++i) {
+        clock.start();
+        const bool replied = waitForReply(window, [&] { ui.comDoOnce->click(); });
+        const qint64 elapsed = clock.nsecsElapsed();
+        if (!replied)
+            ++lost;
+        else if (i >= 0)
+            samples.push_back(elapsed);
+    }
+    return samples;
+}
+
+std::vector<qint64> libmodbusRoundTrips(const QString &device, int count, int &lost)
+{
+    std::vector<qint64> samples;
+    modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        lost = count;
+        if (ctx)
+            modbus_free(ctx);
+        return samples;
+    }
+    samples.reserve(std::size_t(count));
+    QElapsedTimer clock;
+    for (int i = -kWarmUp; i < count; ++i) {
+        std::uint16_t value = 0;
+        clock.start();
+        const int read = modbus_read_registers(ctx, 0, 1, &value);
+        const qint64 elapsed = clock.nsecsElapsed();
+        if (read != 1)
+            ++lost;
+        else if (i >= 0)
+            samples.push_back(elapsed);
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return samples;
+}
+
+} // namespace
+
+QString benchRoundTrip(int count)
+{
+    WindowOnSim bench;
+    if (!bench.open({"--fixed-ppm", "777"}))
+        return "Round trip: the simulator or its port did not come up.\n";
+
+    int toolLost = 0;
+    const Spread tool = spreadOf(toolRoundTrips(*bench.window, count, toolLost));
+    const bool shown = bench.window->controls().txtValue(0)->text() == "777";
+    // The simulator's line is open to one program at a time.
+    bench.window->comm().setPortOpen(false);
+    int libLost = 0;
+    const Spread lib = spreadOf(libmodbusRoundTrips(bench.sim.devicePath(), count, libLost));
+
+    QString text;
+    QTextStream out(&text);
+    out << "## Round trip\n\n"
+        << count << " requests for register 0 of device 1 in a row, each after " << kWarmUp
+        << " to warm up, against one co2sim over a virtual serial pair.\n\n"
+        << "| | median (µs) | p99 (µs) | no reply |\n|---|---:|---:|---:|\n";
+    out << QString("| co2panel: \"单次\" until the reply is decoded | %1 | %2 | %3 |\n")
+               .arg(tool.medianUs, 0, 'f', 1).arg(tool.p99Us, 0, 'f', 1).arg(toolLost);
+    out << QString("| libmodbus: modbus_read_registers | %1 | %2 | %3 |\n")
+               .arg(lib.medianUs, 0, 'f', 1).arg(lib.p99Us, 0, 'f', 1).arg(libLost);
+    const double ratio = lib.medianUs > 0 ? tool.medianUs / lib.medianUs : 0;
+    out << QString("\nRatio of the medians, co2panel / libmodbus: **%1** (target: at most 1.5); "
+                   "the reading shown: %2.\n\n")
+               .arg(ratio, 0, 'f', 2)
+               .arg(shown ? "777, as the simulator holds" : "WRONG");
+    return text;
+}
