@@ -6,8 +6,6 @@
 #include "window/panel.h"
 #include "window/status_light.h"
 
-#include <QScopedValueRollback>
-
 namespace {
 
 constexpr std::uint8_t kAnyDevice = 0xFA;
@@ -47,8 +45,6 @@ void readAddress(Panel &p)
 
 void changeAddress(Panel &p)
 {
-    // Polling ticks wait while a message box of this handler is open.
-    const QScopedValueRollback hold(p.state.holdTicks, true);
     const auto oldNumber = parseNumber(p.ui.txtSetID(0)->text());
     if (!oldNumber) {
         p.messages.show("你输入的原设备地址格式有误!");

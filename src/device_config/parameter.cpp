@@ -8,8 +8,6 @@
 #include "window/panel.h"
 #include "window/status_light.h"
 
-#include <QScopedValueRollback>
-
 namespace {
 
 constexpr int kReadReplyLength = 7; // address, function, count, two data bytes, CRC
@@ -63,8 +61,6 @@ std::optional<std::uint16_t> checkWriteValue(Panel &p, int row)
 
 void readParameter(Panel &p, int row)
 {
-    // Polling ticks wait while a message box of this handler is open.
-    const QScopedValueRollback hold(p.state.holdTicks, true);
     const auto fields = checkReadFields(p, row);
     if (!fields)
         return;
@@ -93,7 +89,6 @@ void readParameter(Panel &p, int row)
 
 void writeParameter(Panel &p, int row)
 {
-    const QScopedValueRollback hold(p.state.holdTicks, true);
     const auto value = checkWriteValue(p, row);
     if (!value)
         return;

@@ -7,8 +7,6 @@
 #include "window/panel.h"
 #include "window/status_light.h"
 
-#include <QScopedValueRollback>
-
 namespace {
 
 struct QueryFields
@@ -54,7 +52,6 @@ std::optional<QueryFields> checkFields(Panel &p)
 
 void measurementQuery(Panel &p)
 {
-    const QScopedValueRollback hold(p.state.holdTicks, true);
     p.ui.PictureShow->setVisible(true);
     p.state.CmdText.clear();
     const auto fields = checkFields(p);

@@ -6,8 +6,6 @@
 
 #include "window/panel.h"
 
-#include <QScopedValueRollback>
-
 namespace {
 
 constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
@@ -16,7 +14,6 @@ constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
 
 void startPolling(Panel &p)
 {
-    const QScopedValueRollback hold(p.state.holdTicks, true);
     p.ui.PictureShow->setVisible(true);
     p.ui.lblCounter->setText("1");
     p.state.RecvCount = 1;
@@ -37,7 +34,7 @@ void startPolling(Panel &p)
 
 void pollTick(Panel &p)
 {
-    // A query or a start of polling still waits in its message box: one message is enough.
+    // A message box is still open (a query that found the port gone, say): one is enough.
     if (p.state.holdTicks)
         return;
     if (!parseNumber(p.ui.txtDataLength->text()))

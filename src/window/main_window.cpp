@@ -14,7 +14,8 @@ MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> c
                        std::unique_ptr<MessageBoxes> messages)
     : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
       messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
-      panel_{ui_, state_, *comm_, *messages_, programDir}
+      holdingMessages_(*messages_, state_.holdTicks),
+      panel_{ui_, state_, *comm_, holdingMessages_, programDir}
 {
     buildWindow(this, ui_);
     comm_->setObjectName("MSComm1");

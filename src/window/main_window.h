@@ -38,5 +38,6 @@ private:
     WindowState state_;
     std::unique_ptr<CommControl> comm_;
     std::unique_ptr<MessageBoxes> messages_;
+    TickHoldingMessageBoxes holdingMessages_;
     Panel panel_;
 };

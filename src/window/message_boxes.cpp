@@ -1,6 +1,7 @@
 #include "message_boxes.h"
 
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 void QtMessageBoxes::show(const QString &text, Icon icon, const QString &title)
@@ -9,4 +10,10 @@ void QtMessageBoxes::show(const QString &text, Icon icon, const QString &title)
                     title.isEmpty() ? parent_->windowTitle() : title, text, QMessageBox::Ok,
                     parent_);
     box.exec();
+}
+
+void TickHoldingMessageBoxes::show(const QString &text, Icon icon, const QString &title)
+{
+    const QScopedValueRollback holding(hold_, true);
+    boxes_.show(text, icon, title);
 }

@@ -18,8 +18,7 @@ struct WindowState
     std::int16_t ParamIndex = 0;
     std::int32_t RecvCount = 0;
 
-    // True while a handler that may show a message box runs (the measurement query, a start of
-    // polling), including while the box is open: polling ticks do nothing then, so that a port
-    // that has gone brings one message and not one per tick.
+    // True while a message box is open: polling ticks do nothing then, so that a port that has
+    // gone brings one message and not one per tick.
     bool holdTicks = false;
 };
