@@ -4,6 +4,7 @@
 
 #include "link/comm_control.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -37,20 +38,29 @@ bool WindowOnSim::open(const QStringList &simOptions)
     return window->comm().PortOpen();
 }
 
-bool waitForReply(MainWindow &window, const std::function<void()> &request, int timeoutMs)
+ReplyWaiter::ReplyWaiter(MainWindow &window, int timeoutMs) : window_(window)
 {
-    QEventLoop loop;
-    bool replied = false;
     // Connected after the window's own receive handler, so this runs once it has decoded.
-    const auto connection = QObject::connect(&window.comm(), &CommControl::OnComm, &loop, [&] {
-        replied = window.comm().CommEvent() == CommControl::EvReceive;
-        loop.quit();
+    connection_ = QObject::connect(&window.comm(), &CommControl::OnComm, [this] {
+        replied_ = window_.comm().CommEvent() == CommControl::EvReceive;
+        answered_ = true;
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    watchdog_.setSingleShot(true);
+    watchdog_.setInterval(timeoutMs);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] { answered_ = true; });
+}
+
+ReplyWaiter::~ReplyWaiter() { QObject::disconnect(connection_); }
+
+bool ReplyWaiter::roundTrip(const std::function<void()> &request)
+{
+    answered_ = replied_ = false;
+    watchdog_.start();
     request();
-    loop.exec();
-    QObject::disconnect(connection);
-    return replied;
+    // No nested event loop to enter and quit per request: it would add wake-ups of its own.
+    while (!answered_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return replied_;
 }
 
 qint64 peakResidentKiB()

@@ -5,6 +5,7 @@
 #include "window/main_window.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -30,9 +31,25 @@ struct WindowOnSim
     bool open(const QStringList &simOptions);
 };
 
-// Runs the handler the receive event of one request reaches, then waits until the reply has
-// been decoded. False when no reply came within the timeout.
-bool waitForReply(MainWindow &window, const std::function<void()> &request, int timeoutMs = 2000);
+// Sends requests through the window and waits for their replies, with as little of its own
+// work per request as it can, since that work is measured along with the program's.
+class ReplyWaiter
+{
+public:
+    explicit ReplyWaiter(MainWindow &window, int timeoutMs = 2000);
+    ~ReplyWaiter();
+
+    // Runs the request, then waits until the window's receive handler has decoded the reply.
+    // False when no reply came within the timeout.
+    bool roundTrip(const std::function<void()> &request);
+
+private:
+    MainWindow &window_;
+    QTimer watchdog_;
+    QMetaObject::Connection connection_;
+    bool answered_ = false;
+    bool replied_ = false;
+};
 
 // Peak resident memory of this process so far, in KiB.
 qint64 peakResidentKiB();

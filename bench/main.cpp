@@ -1,5 +1,6 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
-//   co2bench [--out FILE] [--quick]      (--quick: short runs, to try the program out)
+//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|memory]
+// --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     const bool quick = arguments.contains("--quick");
     const int out = int(arguments.indexOf("--out"));
+    const int only = int(arguments.indexOf("--only"));
+    const QString chosen = only > 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString();
+    const auto runs = [&](const char *name) { return chosen.isEmpty() || chosen == name; };
     if (qEnvironmentVariableIsEmpty("CO2SIM"))
         qputenv("CO2SIM", QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2sim"));
 
@@ -52,10 +56,14 @@ int main(int argc, char *argv[])
         results += text;
     };
     std::fputs(results.toUtf8().constData(), stdout);
-    section(benchRoundTrip(quick ? 200 : 2000));
-    section(benchPolling(quick ? 5 : 60));
-    section(benchStartUp(QCoreApplication::applicationFilePath(), quick ? 3 : 10));
-    section(benchMemory(quick ? 1000 : 10000));
+    if (runs("round-trip"))
+        section(benchRoundTrip(quick ? 200 : 2000));
+    if (runs("polling"))
+        section(benchPolling(quick ? 5 : 60));
+    if (runs("start-up"))
+        section(benchStartUp(QCoreApplication::applicationFilePath(), quick ? 3 : 10));
+    if (runs("memory"))
+        section(benchMemory(quick ? 1000 : 10000));
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

@@ -14,37 +14,35 @@
 
 namespace {
 
-constexpr int kWarmUp = 100;
+constexpr int kWarmUp = 20;
+// The two take turns in blocks, so that a busy spell of the machine falls on both alike.
+constexpr int kBlocks = 10;
 
-std::vector<qint64> toolRoundTrips(MainWindow &window, int count, int &lost)
+void toolRoundTrips(MainWindow &window, int count, std::vector<qint64> &samples, int &lost)
 {
     Controls &ui = window.controls();
-    std::vector<qint64> samples;
-    samples.reserve(std::size_t(count));
+    ReplyWaiter waiter(window);
     QElapsedTimer clock;
     for (int i = -kWarmUp; i < count; ++i) {
         clock.start();
-        const bool replied = waitForReply(window, [&] { ui.comDoOnce->click(); });
+        const bool replied = waiter.roundTrip([&] { ui.comDoOnce->click(); });
         const qint64 elapsed = clock.nsecsElapsed();
         if (!replied)
             ++lost;
         else if (i >= 0)
             samples.push_back(elapsed);
     }
-    return samples;
 }
 
-std::vector<qint64> libmodbusRoundTrips(const QString &device, int count, int &lost)
+void libmodbusRoundTrips(const QString &device, int count, std::vector<qint64> &samples, int &lost)
 {
-    std::vector<qint64> samples;
     modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        lost = count;
+        lost += count;
         if (ctx)
             modbus_free(ctx);
-        return samples;
+        return;
     }
-    samples.reserve(std::size_t(count));
     QElapsedTimer clock;
     for (int i = -kWarmUp; i < count; ++i) {
         std::uint16_t value = 0;
@@ -58,7 +56,6 @@ std::vector<qint64> libmodbusRoundTrips(const QString &device, int count, int &l
     }
     modbus_close(ctx);
     modbus_free(ctx);
-    return samples;
 }
 
 } // namespace
@@ -69,19 +66,28 @@ QString benchRoundTrip(int count)
     if (!bench.open({"--fixed-ppm", "777"}))
         return "Round trip: the simulator or its port did not come up.\n";
 
+    std::vector<qint64> toolSamples;
+    std::vector<qint64> libSamples;
     int toolLost = 0;
-    const Spread tool = spreadOf(toolRoundTrips(*bench.window, count, toolLost));
-    const bool shown = bench.window->controls().txtValue(0)->text() == "777";
-    // The simulator's line is open to one program at a time.
-    bench.window->comm().setPortOpen(false);
     int libLost = 0;
-    const Spread lib = spreadOf(libmodbusRoundTrips(bench.sim.devicePath(), count, libLost));
+    bool shown = true;
+    for (int block = 0; block < kBlocks; ++block) {
+        bench.window->selectPort(kBenchPort - 1);
+        toolRoundTrips(*bench.window, count / kBlocks, toolSamples, toolLost);
+        shown = shown && bench.window->controls().txtValue(0)->text() == "777";
+        // The simulator's line is open to one program at a time.
+        bench.window->comm().setPortOpen(false);
+        libmodbusRoundTrips(bench.sim.devicePath(), count / kBlocks, libSamples, libLost);
+    }
+    const Spread tool = spreadOf(toolSamples);
+    const Spread lib = spreadOf(libSamples);
 
     QString text;
     QTextStream out(&text);
     out << "## Round trip\n\n"
-        << count << " requests for register 0 of device 1 in a row, each after " << kWarmUp
-        << " to warm up, against one co2sim over a virtual serial pair.\n\n"
+        << count << " requests each for register 0 of device 1, in " << kBlocks
+        << " turns of the two (each turn after " << kWarmUp
+        << " requests to warm up), against one co2sim over a virtual serial pair.\n\n"
         << "| | median (µs) | p99 (µs) | no reply |\n|---|---:|---:|---:|\n";
     out << QString("| co2panel: \"单次\" until the reply is decoded | %1 | %2 | %3 |\n")
                .arg(tool.medianUs, 0, 'f', 1).arg(tool.p99Us, 0, 'f', 1).arg(toolLost);

@@ -84,13 +84,14 @@ QString benchMemory(int polls)
     window.controls().cmdOneM->click(); // counters and state as polling has them
     window.controls().cmdStopOnce->click();
 
+    ReplyWaiter waiter(window);
     int lost = 0;
     QList<int> marks{100, 1000, polls};
     QString rows;
     qint64 peakAfter100 = 0;
     for (int i = 1; i <= polls; ++i) {
         // What a tick of the polling timer does, without waiting 50 ms between ticks.
-        if (!waitForReply(window, [&] { pollTick(window.panel()); }))
+        if (!waiter.roundTrip([&] { pollTick(window.panel()); }))
             ++lost;
         if (!marks.contains(i))
             continue;

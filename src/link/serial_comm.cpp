@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace {
 
 bool isSupportedRate(qint32 rate)
@@ -134,10 +136,20 @@ bool SerialComm::setSThreshold(int threshold)
 
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
-    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
+    if (!port_.isOpen())
         return false;
     // Hand the bytes to the driver now rather than at the next turn of the event loop, so that
-    // a close that follows does not drop them.
+    // a close that follows does not drop them. A request fits the driver's buffer, so it is
+    // written straight to the device; going through QSerialPort's buffer would also wake the
+    // event loop once more to report the device writable.
+    qsizetype written = 0;
+    if (port_.bytesToWrite() == 0)
+        written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
+    const QByteArray rest = bytes.mid(written);
+    if (rest.isEmpty())
+        return true;
+    if (port_.write(rest) != rest.size())
+        return false;
     port_.flush();
     return port_.isOpen();
 }
@@ -151,7 +163,9 @@ QByteArray SerialComm::Input()
 
 void SerialComm::scheduleThresholdCheck()
 {
-    if (checkPending_ || rThreshold_ == 0)
+    // Bytes still in the driver raise readyRead when they are read; only bytes already read need
+    // a look of their own. Posting one for every request would cost each a turn of the loop.
+    if (checkPending_ || rThreshold_ == 0 || !port_.isOpen() || port_.bytesAvailable() < rThreshold_)
         return;
     checkPending_ = true;
     QMetaObject::invokeMethod(this, &SerialComm::checkThreshold, Qt::QueuedConnection);
