@@ -86,7 +86,7 @@ QString benchMemory(int polls)
 
     ReplyWaiter waiter(window);
     int lost = 0;
-    QList<int> marks{100, 1000, polls};
+    const QList<int> marks{100, 1000, polls / 4, polls / 2, polls};
     QString rows;
     qint64 peakAfter100 = 0;
     for (int i = 1; i <= polls; ++i) {
