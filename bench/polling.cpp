@@ -38,14 +38,30 @@ QString benchPolling(int seconds)
             ++wrong;
     });
 
+    // Let the new window settle (polish, fonts) before anything is measured.
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    // What merely waking up for an empty timer every period costs on this machine.
+    QTimer idle;
+    int idleTicks = 0;
+    QObject::connect(&idle, &QTimer::timeout, [&] { ++idleTicks; });
+    const qint64 idleBefore = processCpuNs();
+    idle.start(kPeriodMs);
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    idle.stop();
+    const double idleUs = idleTicks ? double(processCpuNs() - idleBefore) / idleTicks / 1000.0 : 0;
+
     ui.txtTimerSet->setText(QString::number(kPeriodMs));
     const qint64 cpuBefore = processCpuNs();
     ui.cmdOneM->click();
-    QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     ui.cmdStopOnce->click();
     const qint64 cpuNs = processCpuNs() - cpuBefore;
+
     // The last request's reply is still on its way.
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
     loop.exec();
@@ -66,6 +82,9 @@ QString benchPolling(int seconds)
                .arg(decoded)
                .arg(sent - decoded)
                .arg(wrong)
-               .arg(ticks ? double(cpuNs) / ticks / 1000.0 : 0.0, 0, 'f', 1);
+               .arg(ticks ? double(cpuNs) / ticks / 1000.0 : 0.0, 0, 'f', 1)
+        << QString("For comparison, an empty timer of the same period in the same process costs "
+                   "%1 µs of CPU time per tick here: the price of waking up at all.\n\n")
+               .arg(idleUs, 0, 'f', 1);
     return text;
 }
