@@ -4,6 +4,7 @@
 #include "benchmarks.h"
 
 #include "bench_support.h"
+#include "loop_watch.h"
 
 #include "link/comm_control.h"
 
@@ -71,14 +72,24 @@ QString benchRoundTrip(int count)
     int toolLost = 0;
     int libLost = 0;
     bool shown = true;
+    // CPU time of this process alone (the simulator is another): steadier than the wall clock
+    // on a busy machine.
+    qint64 toolCpuNs = 0;
+    qint64 libCpuNs = 0;
     for (int block = 0; block < kBlocks; ++block) {
         bench.window->selectPort(kBenchPort - 1);
+        qint64 cpu = processCpuNs();
         toolRoundTrips(*bench.window, count / kBlocks, toolSamples, toolLost);
+        toolCpuNs += processCpuNs() - cpu;
         shown = shown && bench.window->controls().txtValue(0)->text() == "777";
         // The simulator's line is open to one program at a time.
         bench.window->comm().setPortOpen(false);
+        cpu = processCpuNs();
         libmodbusRoundTrips(bench.sim.devicePath(), count / kBlocks, libSamples, libLost);
+        libCpuNs += processCpuNs() - cpu;
     }
+    // Per request, warm-up requests included.
+    const double perRequest = 1000.0 * (count / kBlocks + kWarmUp) * kBlocks;
     const Spread tool = spreadOf(toolSamples);
     const Spread lib = spreadOf(libSamples);
 
@@ -88,11 +99,14 @@ QString benchRoundTrip(int count)
         << count << " requests each for register 0 of device 1, in " << kBlocks
         << " turns of the two (each turn after " << kWarmUp
         << " requests to warm up), against one co2sim over a virtual serial pair.\n\n"
-        << "| | median (µs) | p99 (µs) | no reply |\n|---|---:|---:|---:|\n";
-    out << QString("| co2panel: \"单次\" until the reply is decoded | %1 | %2 | %3 |\n")
-               .arg(tool.medianUs, 0, 'f', 1).arg(tool.p99Us, 0, 'f', 1).arg(toolLost);
-    out << QString("| libmodbus: modbus_read_registers | %1 | %2 | %3 |\n")
-               .arg(lib.medianUs, 0, 'f', 1).arg(lib.p99Us, 0, 'f', 1).arg(libLost);
+        << "| | median (µs) | p99 (µs) | CPU time per request (µs) | no reply |\n"
+        << "|---|---:|---:|---:|---:|\n";
+    out << QString("| co2panel: \"单次\" until the reply is decoded | %1 | %2 | %3 | %4 |\n")
+               .arg(tool.medianUs, 0, 'f', 1).arg(tool.p99Us, 0, 'f', 1)
+               .arg(toolCpuNs / perRequest, 0, 'f', 1).arg(toolLost);
+    out << QString("| libmodbus: modbus_read_registers | %1 | %2 | %3 | %4 |\n")
+               .arg(lib.medianUs, 0, 'f', 1).arg(lib.p99Us, 0, 'f', 1)
+               .arg(libCpuNs / perRequest, 0, 'f', 1).arg(libLost);
     const double ratio = lib.medianUs > 0 ? tool.medianUs / lib.medianUs : 0;
     out << QString("\nRatio of the medians, co2panel / libmodbus: **%1** (target: at most 1.5); "
                    "the reading shown: %2.\n\n")
