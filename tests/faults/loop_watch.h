@@ -27,6 +27,20 @@ private:
     qint64 longestCpuNs_ = 0;
 };
 
+// Whether this program was built with AddressSanitizer, which slows it down some times over and
+// holds freed memory back on purpose.
+constexpr bool sanitizedBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 // CPU time used by this process so far, user and system, in nanoseconds.
 qint64 processCpuNs();
 // CPU time used by the calling thread so far, in nanoseconds.

@@ -11,10 +11,10 @@
 #include "window/status_light.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,18 +41,6 @@ int checkedFirstRegister(const QByteArray &reply)
     if (data[length - 2] != (crc & 0xFF) || data[length - 1] != (crc >> 8))
         return -1;
     return data[3] * 256 + data[4];
-}
-
-bool sanitizedBuild()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 } // namespace
@@ -216,7 +204,7 @@ void SimFaults::muteSensorKeepsTheLightYellow()
     QCOMPARE(window_->comm().InBufferCount(), 0);
     qInfo("resident memory over 180 unanswered polls: %lld KiB -> %lld KiB", residentBefore,
           residentAfter);
-    if (!sanitizedBuild()) // the sanitizer holds freed memory back on purpose
+    if (!sanitizedBuild())
         QVERIFY2(residentAfter - residentBefore < 1024, "resident memory grew");
 }
 
