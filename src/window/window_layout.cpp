@@ -240,6 +240,8 @@ void buildDataQuery(QWidget *window, Controls &ui)
     // Not started: it does not tick until polling gives it a period.
     ui.Timer2 = new QTimer(window);
     ui.Timer2->setObjectName("Timer2");
+    // Polling periods are short (down to 50 ms): keep ticks to the millisecond.
+    ui.Timer2->setTimerType(Qt::PreciseTimer);
 }
 
 void buildCommandEcho(QWidget *window, Controls &ui)
