@@ -3,6 +3,7 @@
 #include "parameter_value.h"
 
 #include "link/comm_control.h"
+#include "requests/field_checks.h"
 #include "requests/numeric_text.h"
 #include "requests/request_steps.h"
 #include "window/panel.h"
@@ -24,22 +25,15 @@ struct ReadFields
 
 std::optional<ReadFields> checkReadFields(Panel &p, int row)
 {
-    const auto station = wholePartByte(p.ui.txtStationID->text());
-    if (!station) {
-        p.messages.show("你输入的设备地址格式有误!");
+    const auto station = checkedStation(p);
+    if (!station)
         return std::nullopt;
-    }
-    const auto function = roundedByte(p.ui.txtFunID->text());
-    if (!function) {
-        p.messages.show("你输入的功能码格式有误!");
+    const auto function = checkedFunction(p);
+    if (!function)
         return std::nullopt;
-    }
-    const auto start = parseNumber(p.ui.txtStartID->text());
-    const auto reg = start ? toByte(wholePart(*start + row + 5)) : std::nullopt;
-    if (!reg) {
-        p.messages.show("你输入的起始地址格式有误!");
+    const auto reg = checkedStart(p, row + 5);
+    if (!reg)
         return std::nullopt;
-    }
     return ReadFields{*station, *function, *reg};
 }
 
@@ -92,11 +86,9 @@ void writeParameter(Panel &p, int row)
     const auto value = checkWriteValue(p, row);
     if (!value)
         return;
-    const auto station = wholePartByte(p.ui.txtStationID->text());
-    if (!station) {
-        p.messages.show("你输入的设备地址格式有误!");
+    const auto station = checkedStation(p);
+    if (!station)
         return;
-    }
 
     p.state.CmdType = 3;
     p.state.CmdText.clear();

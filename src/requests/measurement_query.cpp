@@ -1,5 +1,6 @@
 #include "measurement_query.h"
 
+#include "field_checks.h"
 #include "numeric_text.h"
 #include "request_steps.h"
 
@@ -20,26 +21,20 @@ struct QueryFields
 // The four fields in the order the operator is told about them; nothing when one is refused.
 std::optional<QueryFields> checkFields(Panel &p)
 {
-    const auto station = wholePartByte(p.ui.txtStationID->text());
-    if (!station) {
-        p.messages.show("你输入的设备地址格式有误!");
+    const auto station = checkedStation(p);
+    if (!station)
         return std::nullopt;
-    }
-    const auto function = roundedByte(p.ui.txtFunID->text());
-    if (!function) {
-        p.messages.show("你输入的功能码格式有误!");
+    const auto function = checkedFunction(p);
+    if (!function)
         return std::nullopt;
-    }
     const auto length = parseNumber(p.ui.txtDataLength->text());
     if (!length) {
         p.messages.show("你输入的数据长度格式有误!");
         return std::nullopt;
     }
-    const auto start = wholePartByte(p.ui.txtStartID->text());
-    if (!start) {
-        p.messages.show("你输入的起始地址格式有误!");
+    const auto start = checkedStart(p);
+    if (!start)
         return std::nullopt;
-    }
     const double registers = wholePart(*length);
     if (registers < 1 || registers > 24) {
         p.messages.show("你输入的数据长度格式有误,正确的值应该为1-24!");

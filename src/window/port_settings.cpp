@@ -18,6 +18,21 @@ void closePortIfOpen(Panel &p)
         p.MSComm1.setPortOpen(false);
 }
 
+// The first steps of a port selection and of a save: close the port, then take the selected
+// entry's port number. False (after telling the operator) when no entry is selected.
+bool takeSelectedPort(Panel &p)
+{
+    closePortIfOpen(p);
+    const int selected = p.ui.Combo1->currentIndex();
+    if (selected < 0) {
+        p.messages.show("请选择端口");
+        return false;
+    }
+    p.MSComm1.setCommPort(selected + 1);
+    p.state.CommNum = std::int16_t(p.MSComm1.CommPort());
+    return true;
+}
+
 void selectStoredRate(Panel &p)
 {
     QComboBox *rates = p.ui.Combo2;
@@ -72,14 +87,8 @@ void startUp(Panel &p)
 
 void portSelected(Panel &p)
 {
-    closePortIfOpen(p);
-    const int selected = p.ui.Combo1->currentIndex();
-    if (selected < 0) {
-        p.messages.show("请选择端口");
+    if (!takeSelectedPort(p))
         return;
-    }
-    p.MSComm1.setCommPort(selected + 1);
-    p.state.CommNum = std::int16_t(p.MSComm1.CommPort());
     p.MSComm1.setSettings(settingsText(p.state.CommRate));
     if (p.MSComm1.PortOpen())
         return;
@@ -90,14 +99,8 @@ void portSelected(Panel &p)
 
 void savePortSettings(Panel &p)
 {
-    closePortIfOpen(p);
-    const int selected = p.ui.Combo1->currentIndex();
-    if (selected < 0) {
-        p.messages.show("请选择端口");
+    if (!takeSelectedPort(p))
         return;
-    }
-    p.MSComm1.setCommPort(selected + 1);
-    p.state.CommNum = std::int16_t(p.MSComm1.CommPort());
 
     const int rateIndex = std::max(p.ui.Combo2->currentIndex(), 0);
     p.state.CommRate = std::int16_t(p.ui.Combo2->itemText(rateIndex).toInt());

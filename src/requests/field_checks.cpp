@@ -1,0 +1,34 @@
+#include "field_checks.h"
+
+#include "numeric_text.h"
+
+#include "window/panel.h"
+
+namespace {
+
+std::optional<std::uint8_t> refused(Panel &p, const char *message)
+{
+    p.messages.show(QString::fromUtf8(message));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint8_t> checkedStation(Panel &p)
+{
+    const auto station = wholePartByte(p.ui.txtStationID->text());
+    return station ? station : refused(p, "你输入的设备地址格式有误!");
+}
+
+std::optional<std::uint8_t> checkedFunction(Panel &p)
+{
+    const auto function = roundedByte(p.ui.txtFunID->text());
+    return function ? function : refused(p, "你输入的功能码格式有误!");
+}
+
+std::optional<std::uint8_t> checkedStart(Panel &p, int offset)
+{
+    const auto start = parseNumber(p.ui.txtStartID->text());
+    const auto byte = start ? toByte(wholePart(*start + offset)) : std::nullopt;
+    return byte ? byte : refused(p, "你输入的起始地址格式有误!");
+}
