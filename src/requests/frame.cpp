@@ -35,10 +35,8 @@ QString echoText(const RequestFrame &frame)
     return text;
 }
 
-RequestFrame frameWithCrc(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
-                          std::uint8_t b4, std::uint8_t b5)
+RequestFrame withCrc(RequestFrame frame)
 {
-    RequestFrame frame{b0, b1, b2, b3, b4, b5, 0, 0};
     const std::uint16_t crc = Crc16(frame, 5);
     frame[6] = std::uint8_t(crc & 0xFF);
     frame[7] = std::uint8_t(crc >> 8);

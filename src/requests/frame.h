@@ -21,6 +21,5 @@ QString FormatHex(std::uint8_t byte);
 // The echo shown in the command box: every byte as two digits followed by one blank.
 QString echoText(const RequestFrame &frame);
 
-// A frame with the given payload and its CRC in bytes 6 (low-order) and 7 (high-order).
-RequestFrame frameWithCrc(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
-                          std::uint8_t b4, std::uint8_t b5);
+// The frame with the CRC of bytes 0..5 in bytes 6 (low-order) and 7 (high-order).
+RequestFrame withCrc(RequestFrame frame);

@@ -13,11 +13,9 @@ void receiveReset(Panel &p, int threshold)
 
 void appendCrc(Panel &p, RequestFrame &frame)
 {
-    const std::uint16_t crc = Crc16(frame, 5);
-    p.state.HiByte = crc & 0xFF;
-    p.state.LoByte = std::uint8_t(crc >> 8);
-    frame[6] = std::uint8_t(p.state.HiByte);
-    frame[7] = p.state.LoByte;
+    frame = withCrc(frame);
+    p.state.HiByte = frame[6];
+    p.state.LoByte = frame[7];
 }
 
 void buildEcho(Panel &p, const RequestFrame &frame) { p.state.CmdText += echoText(frame); }

@@ -62,7 +62,7 @@ void FrameTest::crcOfPayload()
     const RequestFrame bare = frameOf(payload.toLatin1());
     QCOMPARE(int(Crc16(bare, 5)), crc);
 
-    const RequestFrame built = frameWithCrc(bare[0], bare[1], bare[2], bare[3], bare[4], bare[5]);
+    const RequestFrame built = withCrc(bare);
     QCOMPARE(hexOf(built), frame);
 }
 
