@@ -1,8 +1,7 @@
 #include "bench_support.h"
 
-#include "support/message_recorder.h"
-
 #include "link/comm_control.h"
+#include "support/message_recorder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,7 +9,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <sys/resource.h>
 
 Spread spreadOf(std::vector<qint64> nanoseconds)
@@ -50,7 +48,10 @@ ReplyWaiter::ReplyWaiter(MainWindow &window, int timeoutMs) : window_(window)
     QObject::connect(&watchdog_, &QTimer::timeout, [this] { answered_ = true; });
 }
 
-ReplyWaiter::~ReplyWaiter() { QObject::disconnect(connection_); }
+ReplyWaiter::~ReplyWaiter()
+{
+    QObject::disconnect(connection_);
+}
 
 bool ReplyWaiter::roundTrip(const std::function<void()> &request)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim_runner.h"
-
 #include "window/main_window.h"
 
 #include <QTemporaryDir>
@@ -35,7 +34,7 @@ struct WindowOnSim
 // work per request as it can, since that work is measured along with the program's.
 class ReplyWaiter
 {
-public:
+  public:
     explicit ReplyWaiter(MainWindow &window, int timeoutMs = 2000);
     ~ReplyWaiter();
 
@@ -43,7 +42,7 @@ public:
     // False when no reply came within the timeout.
     bool roundTrip(const std::function<void()> &request);
 
-private:
+  private:
     MainWindow &window_;
     QTimer watchdog_;
     QMetaObject::Connection connection_;

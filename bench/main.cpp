@@ -26,8 +26,9 @@ QString header(const QStringList &arguments)
             }
     return QString("# co2panel benchmarks\n\nMade by `make bench`, which runs `%1`, on %2 "
                    "(%3, %4 cores, %5), Qt %6, offscreen.\n\n")
-        .arg(arguments.join(' '), QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm 'UTC'"),
-             cpu, QString::number(QThread::idealThreadCount()), QSysInfo::prettyProductName(),
+        .arg(arguments.join(' '),
+             QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm 'UTC'"), cpu,
+             QString::number(QThread::idealThreadCount()), QSysInfo::prettyProductName(),
              qVersion());
 }
 
@@ -44,7 +45,8 @@ int main(int argc, char *argv[])
     const bool quick = arguments.contains("--quick");
     const int out = int(arguments.indexOf("--out"));
     const int only = int(arguments.indexOf("--only"));
-    const QString chosen = only > 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString();
+    const QString chosen =
+        only > 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString();
     const auto runs = [&](const char *name) { return chosen.isEmpty() || chosen == name; };
     if (qEnvironmentVariableIsEmpty("CO2SIM"))
         qputenv("CO2SIM", QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2sim"));

@@ -1,12 +1,10 @@
 // Polling fidelity: the timer at its shortest period (50 ms) against co2sim for a while; every
 // tick should send a request and every request should have its reply decoded.
 
-#include "benchmarks.h"
-
 #include "bench_support.h"
-#include "loop_watch.h"
-
+#include "benchmarks.h"
 #include "link/comm_control.h"
+#include "loop_watch.h"
 
 #include <QEventLoop>
 #include <QTextStream>

@@ -1,12 +1,10 @@
 // Round trip: "单次" pressed on the real window until the reply is decoded, against co2sim;
 // then, against the same simulator, libmodbus's modbus_read_registers for the same register.
 
-#include "benchmarks.h"
-
 #include "bench_support.h"
-#include "loop_watch.h"
-
+#include "benchmarks.h"
 #include "link/comm_control.h"
+#include "loop_watch.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -102,11 +100,15 @@ QString benchRoundTrip(int count)
         << "| | median (µs) | p99 (µs) | CPU time per request (µs) | no reply |\n"
         << "|---|---:|---:|---:|---:|\n";
     out << QString("| co2panel: \"单次\" until the reply is decoded | %1 | %2 | %3 | %4 |\n")
-               .arg(tool.medianUs, 0, 'f', 1).arg(tool.p99Us, 0, 'f', 1)
-               .arg(toolCpuNs / perRequest, 0, 'f', 1).arg(toolLost);
+               .arg(tool.medianUs, 0, 'f', 1)
+               .arg(tool.p99Us, 0, 'f', 1)
+               .arg(toolCpuNs / perRequest, 0, 'f', 1)
+               .arg(toolLost);
     out << QString("| libmodbus: modbus_read_registers | %1 | %2 | %3 | %4 |\n")
-               .arg(lib.medianUs, 0, 'f', 1).arg(lib.p99Us, 0, 'f', 1)
-               .arg(libCpuNs / perRequest, 0, 'f', 1).arg(libLost);
+               .arg(lib.medianUs, 0, 'f', 1)
+               .arg(lib.p99Us, 0, 'f', 1)
+               .arg(libCpuNs / perRequest, 0, 'f', 1)
+               .arg(libLost);
     const double ratio = lib.medianUs > 0 ? tool.medianUs / lib.medianUs : 0;
     out << QString("\nRatio of the medians, co2panel / libmodbus: **%1** (target: at most 1.5); "
                    "the reading shown: %2.\n\n")

@@ -1,11 +1,9 @@
 // Start-up: from starting the process to the window being shown (offscreen), measured from the
 // outside. Memory: peak resident memory after 100 polls and after many more.
 
-#include "benchmarks.h"
-
 #include "bench_support.h"
+#include "benchmarks.h"
 #include "loop_watch.h"
-
 #include "requests/polling.h"
 #include "support/message_recorder.h"
 
@@ -108,7 +106,8 @@ QString benchMemory(int polls)
            "(ticks run back to back).\n\n"
         << "| after polls | peak RSS (KiB) | RSS now (KiB) |\n|---:|---:|---:|\n"
         << rows
-        << QString("\nGrowth of the peak from 100 to %1 polls: %2 KiB (%3); replies missing: %4.\n\n")
+        << QString(
+               "\nGrowth of the peak from 100 to %1 polls: %2 KiB (%3); replies missing: %4.\n\n")
                .arg(polls)
                .arg(peakAfter - peakAfter100)
                .arg(peakAfter - peakAfter100 <= 256 ? "no growth" : "GROWS")

@@ -2,8 +2,7 @@
 // being written back and read again.
 
 #include "fuzz_check.h"
-
-#include "window/comm_settings_file.h"
+#include "protocol/comm_settings_file.h"
 
 #include <cstddef>
 

@@ -4,9 +4,8 @@
 // Input: one selector byte (which parameter row), then the text as UTF-8.
 
 #include "fuzz_check.h"
-
-#include "device_config/parameter_value.h"
-#include "requests/numeric_text.h"
+#include "protocol/numeric_text.h"
+#include "protocol/parameter_value.h"
 
 #include <QString>
 
@@ -68,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1)
         return 0;
     const int row = data[0] % 6;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1),
-                                           qsizetype(size - 1));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const auto value = parseNumber(text);
     if (!value) {
         require(!parseSingle(text), "a single-precision number is a number");

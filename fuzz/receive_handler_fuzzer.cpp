@@ -3,14 +3,12 @@
 // sanitizers' reports, it stops on a value box that shows what no whole, correctly checked
 // frame carried, and on a reply box, light or counter that does not follow the reply.
 
+#include "panel/status_light.h"
+#include "protocol/reply_decoding.h"
 #include "reply_input.h"
-
 #include "support/fake_comm.h"
 #include "support/message_recorder.h"
-
-#include "responses/reply_decoding.h"
 #include "window/main_window.h"
-#include "window/status_light.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -42,7 +40,8 @@ void checkReceiveHandler(const Input &in)
     p.state.CmdType = in.cmdType;
     p.state.RecvLen = in.recvLen;
     p.state.ParamIndex = in.paramIndex;
-    for (QLineEdit *box : {p.ui.txtValue(0), p.ui.txtsetValue(4), p.ui.txtSetID(0), p.ui.txtStationID})
+    for (QLineEdit *box :
+         {p.ui.txtValue(0), p.ui.txtsetValue(4), p.ui.txtSetID(0), p.ui.txtStationID})
         box->setText(kUntouched);
     p.ui.txtState->setPlainText(kUntouched);
     bringToFront(p.ui, Light::Red);
@@ -83,8 +82,8 @@ void checkReceiveHandler(const Input &in)
     else
         require(address == kUntouched, "only an address reply changes the station");
 
-    require(p.state.RecvCount >= countBefore && p.ui.lblErrCounter->text().toLongLong() ==
-                                                     p.state.RecvCount,
+    require(p.state.RecvCount >= countBefore &&
+                p.ui.lblErrCounter->text().toLongLong() == p.state.RecvCount,
             "the counter only grows and is shown");
 }
 

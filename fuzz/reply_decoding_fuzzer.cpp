@@ -2,9 +2,8 @@
 // found exactly when its length and CRC are right (checked here by a second CRC), and registers
 // are taken only from inside it.
 
+#include "protocol/reply_decoding.h"
 #include "reply_input.h"
-
-#include "responses/reply_decoding.h"
 
 namespace {
 

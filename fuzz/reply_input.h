@@ -4,7 +4,6 @@
 // an event code selector (1), then the received bytes.
 
 #include "fuzz_check.h"
-
 #include "link/comm_control.h"
 
 #include <QByteArray>
@@ -23,7 +22,10 @@ struct Input
     QByteArray bytes;
 };
 
-inline std::int16_t int16At(const std::uint8_t *data) { return std::int16_t(data[0] | data[1] << 8); }
+inline std::int16_t int16At(const std::uint8_t *data)
+{
+    return std::int16_t(data[0] | data[1] << 8);
+}
 
 inline Input readInput(const std::uint8_t *data, std::size_t size)
 {
@@ -34,7 +36,10 @@ inline Input readInput(const std::uint8_t *data, std::size_t size)
                        qsizetype(size - kHeaderLength))};
 }
 
-inline unsigned byteAt(const QByteArray &bytes, qsizetype i) { return std::uint8_t(bytes[i]); }
+inline unsigned byteAt(const QByteArray &bytes, qsizetype i)
+{
+    return std::uint8_t(bytes[i]);
+}
 
 // The length of the whole frame at the start of the bytes when its CRC is right; 0 otherwise.
 inline qsizetype checkedFrameLength(const QByteArray &bytes)

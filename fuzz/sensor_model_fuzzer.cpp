@@ -6,7 +6,6 @@
 // then the bytes on the line.
 
 #include "fuzz_check.h"
-
 #include "sensor_model.h"
 
 #include <algorithm>
@@ -29,8 +28,7 @@ bool crcRight(const Bytes &frame)
     return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 
-void checkExchange(const Exchange &exchange, std::span<const std::uint8_t> received,
-                   bool spoiling)
+void checkExchange(const Exchange &exchange, std::span<const std::uint8_t> received, bool spoiling)
 {
     require(exchange.consumed <= received.size(), "no more consumed than received");
     require(received.size() - exchange.consumed < kLongestRequest,
@@ -42,9 +40,9 @@ void checkExchange(const Exchange &exchange, std::span<const std::uint8_t> recei
             require(spoiling || crcRight(event.bytes), "a reply carries its CRC");
             continue;
         }
-        require(std::equal(event.bytes.begin(), event.bytes.end(),
-                           received.begin() + long(accounted)),
-                "requests and noise are the received bytes in order");
+        require(
+            std::equal(event.bytes.begin(), event.bytes.end(), received.begin() + long(accounted)),
+            "requests and noise are the received bytes in order");
         accounted += event.bytes.size();
         if (event.kind == WireEvent::Kind::Request)
             require(event.bytes.size() >= 8 && crcRight(event.bytes), "a request has its CRC");

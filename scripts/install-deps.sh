@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libmodbus-dev fonts-noto-cjk libgl-dev "$@")
+packages=(cmake g++ make pkg-config git qt6-base-dev qt6-serialport-dev libmodbus-dev fonts-noto-cjk libgl-dev
+          clang-format clang-tidy "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,46 +1,32 @@
 #include "device_address.h"
 
 #include "link/comm_control.h"
-#include "requests/numeric_text.h"
+#include "panel/panel.h"
+#include "panel/status_light.h"
+#include "protocol/modbus.h"
+#include "protocol/numeric_text.h"
 #include "requests/request_steps.h"
-#include "window/panel.h"
-#include "window/status_light.h"
 
 namespace {
 
-constexpr std::uint8_t kAnyDevice = 0xFA;
-constexpr std::uint8_t kReadAddressFunction = 0x25;
-constexpr std::uint8_t kWriteSingleRegister = 6;
-constexpr std::uint8_t kAddressRegisterHigh = 0x0B;
-constexpr int kReplyThreshold = 6;
-constexpr int kHighestNewAddress = 35;
-
-void sendIfOpen(Panel &p, const RequestFrame &frame)
-{
-    if (p.MSComm1.PortOpen()) {
-        bringToFront(p.ui, Light::Green);
-        sendFrame(p, frame);
-    } else {
-        bringToFront(p.ui, Light::Red);
-    }
-}
+constexpr std::uint8_t kAddressRegisterHigh = modbus::AddressRegister >> 8;
 
 } // namespace
 
 void readAddress(Panel &p)
 {
     p.ui.txtState->clear();
-    p.state.CmdType = 5;
+    p.state.CmdType = CmdKind::Address;
     p.state.CmdText.clear();
     receiveReset(p, 0);
 
-    RequestFrame frame{kAnyDevice, kReadAddressFunction, 0x02, 0, 0, 1};
+    RequestFrame frame{modbus::AnyDevice, modbus::ReadAddress, 0x02, 0, 0, 1};
     appendCrc(p, frame);
-    p.state.RecvLen = 7;
+    p.state.RecvLen = modbus::AddressReplyLength;
     buildEcho(p, frame);
-    p.MSComm1.setRThreshold(kReplyThreshold);
+    p.MSComm1.setRThreshold(modbus::AddressReplyThreshold);
     showEcho(p);
-    sendIfOpen(p, frame);
+    sendOrShowRed(p, frame);
 }
 
 void changeAddress(Panel &p)
@@ -64,21 +50,22 @@ void changeAddress(Panel &p)
         return;
     }
     // An old address that does not fit a byte or a negative new one cannot be sent either.
-    if (newAddress > kHighestNewAddress || newAddress < 0 || !toByte(oldAddress)) {
+    if (newAddress > modbus::HighestNewAddress || newAddress < 0 || !toByte(oldAddress)) {
         p.messages.show("请指定正确的设备地址，正确值范围为1-35!");
         return;
     }
 
-    p.state.CmdType = 5;
+    p.state.CmdType = CmdKind::Address;
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
-    RequestFrame frame{*toByte(oldAddress), kWriteSingleRegister, kAddressRegisterHigh, 0, 0,
-                       std::uint8_t(newAddress)};
+    RequestFrame frame{
+        *toByte(oldAddress),     modbus::WriteSingleRegister, kAddressRegisterHigh, 0, 0,
+        std::uint8_t(newAddress)};
     appendCrc(p, frame);
-    p.state.RecvLen = kReplyThreshold;
+    p.state.RecvLen = modbus::AddressReplyThreshold;
     buildEcho(p, frame);
     p.MSComm1.setRThreshold(p.state.RecvLen);
     showEcho(p);
-    sendIfOpen(p, frame);
+    sendOrShowRed(p, frame);
 }

@@ -1,20 +1,15 @@
 #include "parameter.h"
 
-#include "parameter_value.h"
-
 #include "link/comm_control.h"
+#include "panel/panel.h"
+#include "panel/status_light.h"
+#include "protocol/modbus.h"
+#include "protocol/numeric_text.h"
+#include "protocol/parameter_value.h"
 #include "requests/field_checks.h"
-#include "requests/numeric_text.h"
 #include "requests/request_steps.h"
-#include "window/panel.h"
-#include "window/status_light.h"
 
 namespace {
-
-constexpr int kReadReplyLength = 7; // address, function, count, two data bytes, CRC
-constexpr int kWriteReplyLength = 6;
-constexpr std::uint8_t kWriteSingleRegister = 6;
-constexpr std::uint8_t kParameterBlock = 0x0A;
 
 struct ReadFields
 {
@@ -31,7 +26,7 @@ std::optional<ReadFields> checkReadFields(Panel &p, int row)
     const auto function = checkedFunction(p);
     if (!function)
         return std::nullopt;
-    const auto reg = checkedStart(p, row + 5);
+    const auto reg = checkedStart(p, row + modbus::ParameterRowOffset);
     if (!reg)
         return std::nullopt;
     return ReadFields{*station, *function, *reg};
@@ -62,20 +57,16 @@ void readParameter(Panel &p, int row)
     p.ui.txtState->clear();
     p.state.ParamIndex = std::int16_t(row);
 
-    if (!p.MSComm1.PortOpen()) {
-        p.messages.show("打开串口出错，请确定串口是否已被占用");
-        bringToFront(p.ui, Light::Red);
-        p.state.CommReady = false;
+    if (!portOpenOrRefuse(p))
         return;
-    }
     bringToFront(p.ui, Light::Yellow);
     receiveReset(p, 0);
 
     RequestFrame frame{fields->station, fields->function, 0, fields->reg, 0, 1};
     appendCrc(p, frame);
-    p.state.RecvLen = kReadReplyLength;
+    p.state.RecvLen = modbus::ParameterReadReplyLength;
     p.MSComm1.setRThreshold(p.state.RecvLen);
-    p.state.CmdType = 2;
+    p.state.CmdType = CmdKind::ParameterRead;
     sendFrame(p, frame);
     buildEcho(p, frame);
     showEcho(p);
@@ -90,24 +81,18 @@ void writeParameter(Panel &p, int row)
     if (!station)
         return;
 
-    p.state.CmdType = 3;
+    p.state.CmdType = CmdKind::ParameterWrite;
     p.state.CmdText.clear();
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
-    const std::uint8_t reg = std::uint8_t(row + 5);
-    RequestFrame frame{*station, kWriteSingleRegister, kParameterBlock, reg,
-                       std::uint8_t(*value / 256), std::uint8_t(*value % 256)};
+    const std::uint8_t reg = std::uint8_t(row + modbus::ParameterRowOffset);
+    RequestFrame frame{*station, modbus::WriteSingleRegister, modbus::ParameterBlock,
+                       reg,      std::uint8_t(*value / 256),  std::uint8_t(*value % 256)};
     appendCrc(p, frame);
-    p.state.RecvLen = kWriteReplyLength;
+    p.state.RecvLen = modbus::ParameterWriteReplyLength;
     buildEcho(p, frame);
-    p.MSComm1.setRThreshold(kWriteReplyLength);
+    p.MSComm1.setRThreshold(modbus::ParameterWriteReplyLength);
     showEcho(p);
-
-    if (p.MSComm1.PortOpen()) {
-        bringToFront(p.ui, Light::Green);
-        sendFrame(p, frame);
-    } else {
-        bringToFront(p.ui, Light::Red);
-    }
+    sendOrShowRed(p, frame);
 }

@@ -14,9 +14,9 @@ class CommControl : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     // CommEvent codes.
-    static constexpr int EvReceive = 2;      // at least RThreshold bytes are waiting
+    static constexpr int EvReceive = 2;       // at least RThreshold bytes are waiting
     static constexpr int EvDeviceLost = 1010; // the device went away; the port has been closed
 
     using QObject::QObject;
@@ -55,6 +55,6 @@ public:
     // The code of the condition being reported by the current OnComm event.
     virtual int CommEvent() const = 0;
 
-signals:
+  signals:
     void OnComm();
 };

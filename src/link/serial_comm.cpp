@@ -7,14 +7,15 @@
 
 #include <algorithm>
 #include <iterator>
-
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
 bool isSupportedRate(qint32 rate)
 {
-    static const qint32 rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,   14400,
+    static const qint32 rates[] = {110,   300,   600,   1200,  2400,  4800,   9600,   14400,
                                    19200, 28800, 38400, 56000, 57600, 115200, 128000, 256000};
     return std::find(std::begin(rates), std::end(rates), rate) != std::end(rates);
 }
@@ -79,7 +80,10 @@ bool SerialComm::setPortOpen(bool open)
     return true;
 }
 
-int SerialComm::InBufferCount() const { return port_.isOpen() ? int(port_.bytesAvailable()) : 0; }
+int SerialComm::InBufferCount() const
+{
+    return port_.isOpen() ? int(port_.bytesAvailable()) : 0;
+}
 
 bool SerialComm::setInBufferCount(int count)
 {
@@ -90,7 +94,10 @@ bool SerialComm::setInBufferCount(int count)
     return true;
 }
 
-int SerialComm::OutBufferCount() const { return port_.isOpen() ? int(port_.bytesToWrite()) : 0; }
+int SerialComm::OutBufferCount() const
+{
+    return port_.isOpen() ? int(port_.bytesToWrite()) : 0;
+}
 
 bool SerialComm::setOutBufferCount(int count)
 {
@@ -143,8 +150,10 @@ bool SerialComm::setOutput(const QByteArray &bytes)
     // written straight to the device; going through QSerialPort's buffer would also wake the
     // event loop once more to report the device writable.
     qsizetype written = 0;
+#ifdef Q_OS_UNIX
     if (port_.bytesToWrite() == 0)
         written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
+#endif
     const QByteArray rest = bytes.mid(written);
     if (rest.isEmpty())
         return true;
@@ -165,7 +174,8 @@ void SerialComm::scheduleThresholdCheck()
 {
     // Bytes still in the driver raise readyRead when they are read; only bytes already read need
     // a look of their own. Posting one for every request would cost each a turn of the loop.
-    if (checkPending_ || rThreshold_ == 0 || !port_.isOpen() || port_.bytesAvailable() < rThreshold_)
+    if (checkPending_ || rThreshold_ == 0 || !port_.isOpen() ||
+        port_.bytesAvailable() < rThreshold_)
         return;
     checkPending_ = true;
     QMetaObject::invokeMethod(this, &SerialComm::checkThreshold, Qt::QueuedConnection);
@@ -187,7 +197,8 @@ void SerialComm::onError(QSerialPort::SerialPortError error)
         return;
     // A vanished device keeps reporting the error as fast as it can: close at the first one.
     port_.close();
-    QMetaObject::invokeMethod(this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
 }
 
 void SerialComm::raise(int event)

@@ -9,7 +9,7 @@ class SerialComm : public CommControl
 {
     Q_OBJECT
 
-public:
+  public:
     explicit SerialComm(const QString &portDirectory, QObject *parent = nullptr);
 
     bool setCommPort(int port) override;
@@ -37,7 +37,7 @@ public:
     // The device path the port opened (or last tried to open).
     QString deviceName() const { return devicePath_; }
 
-private:
+  private:
     void scheduleThresholdCheck();
     void checkThreshold();
     void onError(QSerialPort::SerialPortError error);

@@ -1,8 +1,7 @@
 #include "field_checks.h"
 
-#include "numeric_text.h"
-
-#include "window/panel.h"
+#include "panel/panel.h"
+#include "protocol/numeric_text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "measurement_query.h"
 
 #include "field_checks.h"
-#include "numeric_text.h"
-#include "request_steps.h"
-
 #include "link/comm_control.h"
-#include "window/panel.h"
-#include "window/status_light.h"
+#include "panel/panel.h"
+#include "panel/status_light.h"
+#include "protocol/modbus.h"
+#include "protocol/numeric_text.h"
+#include "request_steps.h"
 
 namespace {
 
@@ -54,20 +54,16 @@ void measurementQuery(Panel &p)
         return;
     p.ui.txtState->clear();
 
-    if (!p.MSComm1.PortOpen()) {
-        p.messages.show("打开串口出错，请确定串口是否已被占用");
-        bringToFront(p.ui, Light::Red);
-        p.state.CommReady = false;
+    if (!portOpenOrRefuse(p))
         return;
-    }
     bringToFront(p.ui, Light::Yellow);
     receiveReset(p, 0);
 
     RequestFrame frame{fields->station, fields->function, 0, fields->start, 0, fields->length};
     appendCrc(p, frame);
-    p.state.RecvLen = std::int16_t(frame[5] * 2 + 5);
+    p.state.RecvLen = std::int16_t(modbus::readReplyLength(frame[5]));
     p.MSComm1.setRThreshold(p.state.RecvLen);
-    p.state.CmdType = 1;
+    p.state.CmdType = CmdKind::Measurement;
     sendFrame(p, frame);
     buildEcho(p, frame);
     showEcho(p);

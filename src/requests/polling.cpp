@@ -1,16 +1,10 @@
 #include "polling.h"
 
 #include "measurement_query.h"
-#include "numeric_text.h"
+#include "panel/panel.h"
+#include "protocol/modbus.h"
+#include "protocol/numeric_text.h"
 #include "request_steps.h"
-
-#include "window/panel.h"
-
-namespace {
-
-constexpr int kUploadFrameLength = 11; // three registers: 3 * 2 + 5
-
-} // namespace
 
 void startPolling(Panel &p)
 {
@@ -57,6 +51,6 @@ void stopPolling(Panel &p)
 
 void activeUpload(Panel &p)
 {
-    receiveReset(p, kUploadFrameLength);
-    p.state.CmdType = 1;
+    receiveReset(p, modbus::UploadReplyLength);
+    p.state.CmdType = CmdKind::Measurement;
 }

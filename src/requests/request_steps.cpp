@@ -1,7 +1,8 @@
 #include "request_steps.h"
 
 #include "link/comm_control.h"
-#include "window/panel.h"
+#include "panel/panel.h"
+#include "panel/status_light.h"
 
 void receiveReset(Panel &p, int threshold)
 {
@@ -18,12 +19,38 @@ void appendCrc(Panel &p, RequestFrame &frame)
     p.state.LoByte = frame[7];
 }
 
-void buildEcho(Panel &p, const RequestFrame &frame) { p.state.CmdText += echoText(frame); }
+void buildEcho(Panel &p, const RequestFrame &frame)
+{
+    p.state.CmdText += echoText(frame);
+}
 
-void showEcho(Panel &p) { p.ui.txtCommand->setText(p.state.CmdText); }
+void showEcho(Panel &p)
+{
+    p.ui.txtCommand->setText(p.state.CmdText);
+}
 
 void sendFrame(Panel &p, const RequestFrame &frame)
 {
     p.MSComm1.setOutput(
         QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
+}
+
+bool portOpenOrRefuse(Panel &p)
+{
+    if (p.MSComm1.PortOpen())
+        return true;
+    p.messages.show("打开串口出错，请确定串口是否已被占用");
+    bringToFront(p.ui, Light::Red);
+    p.state.CommReady = false;
+    return false;
+}
+
+void sendOrShowRed(Panel &p, const RequestFrame &frame)
+{
+    if (p.MSComm1.PortOpen()) {
+        bringToFront(p.ui, Light::Green);
+        sendFrame(p, frame);
+    } else {
+        bringToFront(p.ui, Light::Red);
+    }
 }

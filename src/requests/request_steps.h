@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 struct Panel;
 
@@ -20,3 +20,11 @@ void showEcho(Panel &p);
 
 // Sends the eight bytes; a refusal is skipped.
 void sendFrame(Panel &p, const RequestFrame &frame);
+
+// The refusal of a request that finds the port closed: tells the operator, shows red and clears
+// CommReady. True when the port is open and the request may go on.
+bool portOpenOrRefuse(Panel &p);
+
+// A request that turns the light green when it sends: green and send when the port is open,
+// red and nothing sent otherwise.
+void sendOrShowRed(Panel &p, const RequestFrame &frame);

@@ -1,10 +1,10 @@
 #include "receive_handler.h"
 
-#include "reply_decoding.h"
-
 #include "link/comm_control.h"
-#include "window/panel.h"
-#include "window/status_light.h"
+#include "panel/panel.h"
+#include "panel/status_light.h"
+#include "protocol/modbus.h"
+#include "protocol/reply_decoding.h"
 
 #include <QLocale>
 
@@ -52,7 +52,8 @@ void decodeParameter(Panel &p, const QByteArray &bytes)
     const auto value = frame ? parameterRegister(*frame) : std::nullopt;
     QLineEdit *box = p.ui.txtsetValue(p.state.ParamIndex);
     if (value && box)
-        box->setText(parameterText(p.state.ParamIndex, *value, QLocale::system().decimalPoint()[0]));
+        box->setText(
+            parameterText(p.state.ParamIndex, *value, QLocale::system().decimalPoint()[0]));
 }
 
 void decodeAddress(Panel &p, const QByteArray &bytes)
@@ -76,9 +77,9 @@ void receiveHandler(Panel &p)
     p.ui.txtState->setPlainText(replyText(bytes));
 
     switch (p.state.CmdType) {
-    case 1: decodeMeasurement(p, bytes); break;
-    case 2: decodeParameter(p, bytes); break;
-    case 5: decodeAddress(p, bytes); break;
+    case CmdKind::Measurement: decodeMeasurement(p, bytes); break;
+    case CmdKind::ParameterRead: decodeParameter(p, bytes); break;
+    case CmdKind::Address: decodeAddress(p, bytes); break;
     default: break;
     }
     bringToFront(p.ui, Light::Green);

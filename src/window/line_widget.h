@@ -5,13 +5,13 @@
 // A plain one-pixel line between two points given in the parent's coordinates.
 class LineWidget : public QWidget
 {
-public:
+  public:
     LineWidget(QPoint from, QPoint to, QWidget *parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QPoint from_;
     QPoint to_;
 };

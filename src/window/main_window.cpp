@@ -1,21 +1,20 @@
 #include "main_window.h"
 
-#include "port_settings.h"
-#include "window_layout.h"
-
 #include "device_config/device_address.h"
 #include "device_config/parameter.h"
 #include "link/serial_comm.h"
+#include "port_settings.h"
 #include "requests/measurement_query.h"
 #include "requests/polling.h"
 #include "responses/receive_handler.h"
+#include "window_layout.h"
 
 MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm,
                        std::unique_ptr<MessageBoxes> messages)
     : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
       messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
-      holdingMessages_(*messages_, state_.holdTicks),
-      panel_{ui_, state_, *comm_, holdingMessages_, programDir}
+      holdingMessages_(*messages_, state_.holdTicks), panel_{ui_, state_, *comm_, holdingMessages_,
+                                                             programDir}
 {
     buildWindow(this, ui_);
     comm_->setObjectName("MSComm1");

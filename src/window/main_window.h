@@ -1,15 +1,14 @@
 #pragma once
 
-#include "controls.h"
-#include "message_boxes.h"
-#include "panel.h"
-#include "window_state.h"
+#include "link/comm_control.h"
+#include "panel/controls.h"
+#include "panel/message_boxes.h"
+#include "panel/panel.h"
+#include "panel/window_state.h"
 
 #include <QWidget>
 
 #include <memory>
-
-#include "link/comm_control.h"
 
 // The one window: it builds the controls at their places, owns the shared state, the serial
 // component and the message boxes, runs start-up and routes every event to its handler.
@@ -17,7 +16,7 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     // programDir holds comm.set and the COMn links. A null comm or messages gets the real one.
     explicit MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm = nullptr,
                         std::unique_ptr<MessageBoxes> messages = nullptr);
@@ -31,7 +30,7 @@ public:
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
 
-private:
+  private:
     void connectHandlers();
 
     Controls ui_;

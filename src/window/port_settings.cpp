@@ -1,16 +1,18 @@
 #include "port_settings.h"
 
-#include "comm_settings_file.h"
-#include "panel.h"
-
 #include "link/comm_control.h"
-#include "requests/numeric_text.h"
+#include "panel/panel.h"
+#include "protocol/comm_settings_file.h"
+#include "protocol/numeric_text.h"
 
 #include <algorithm>
 
 namespace {
 
-QString settingsText(std::int16_t rate) { return QString::number(rate) + ",N,8,1"; }
+QString settingsText(std::int16_t rate)
+{
+    return QString::number(rate) + ",N,8,1";
+}
 
 void closePortIfOpen(Panel &p)
 {
@@ -20,6 +22,15 @@ void closePortIfOpen(Panel &p)
 
 // The first steps of a port selection and of a save: close the port, then take the selected
 // entry's port number. False (after telling the operator) when no entry is selected.
+// Opens the port and arms the receive event at one byte. A missing or busy port stays closed;
+// the next query says so.
+void openAndArm(Panel &p)
+{
+    p.MSComm1.setPortOpen(true);
+    OpenOnComm(p);
+    p.state.CommReady = true;
+}
+
 bool takeSelectedPort(Panel &p)
 {
     closePortIfOpen(p);
@@ -92,9 +103,7 @@ void portSelected(Panel &p)
     p.MSComm1.setSettings(settingsText(p.state.CommRate));
     if (p.MSComm1.PortOpen())
         return;
-    p.MSComm1.setPortOpen(true); // a missing or busy port stays closed; the next query says so
-    OpenOnComm(p);
-    p.state.CommReady = true;
+    openAndArm(p);
 }
 
 void savePortSettings(Panel &p)
@@ -107,12 +116,11 @@ void savePortSettings(Panel &p)
     p.MSComm1.setSettings(settingsText(p.state.CommRate));
 
     if (p.MSComm1.PortOpen()) {
-        p.messages.show("所选的串行端口已被其他设备所使用!", MessageBoxes::Icon::Warning, "系统信息");
+        p.messages.show("所选的串行端口已被其他设备所使用!", MessageBoxes::Icon::Warning,
+                        "系统信息");
         return;
     }
-    p.MSComm1.setPortOpen(true); // a missing or busy port stays closed; the next query says so
-    OpenOnComm(p);
-    p.state.CommReady = true;
+    openAndArm(p);
 
     if (!writeCommSet(p.programDir, {p.state.CommNum, p.state.CommRate})) {
         p.messages.show("串口设置保存失败!", MessageBoxes::Icon::Warning, "系统信息");

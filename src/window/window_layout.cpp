@@ -192,8 +192,8 @@ void buildStatus(QWidget *window, Controls &ui)
         lightImage(lights, "ImgYellow", ":/images/light_yellow.xpm", twips(360, 0, 240, 240));
     // All three 16 x 16, so that they are interchangeable at one spot (the red one's design
     // width of 225 twips would squeeze its disc by a pixel).
-    ui.imgNotConnected = lightImage(lights, "imgNotConnected", ":/images/light_red.xpm",
-                                    twips(360, 0, 240, 240));
+    ui.imgNotConnected =
+        lightImage(lights, "imgNotConnected", ":/images/light_red.xpm", twips(360, 0, 240, 240));
 
     ui.lblErrCounter =
         label(f, "lblErrCounter", "0", twips(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
@@ -256,19 +256,8 @@ void buildCommandEcho(QWidget *window, Controls &ui)
 
 } // namespace
 
-static void loadImages()
-{
-    // The images live in the static library: register them once.
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(window);
-        return true;
-    }();
-    Q_UNUSED(loaded);
-}
-
 void buildWindow(QWidget *window, Controls &ui)
 {
-    loadImages();
     window->setObjectName("frmMain");
     window->setWindowTitle("VQ27D43二氧化碳传感器");
     window->setWindowIcon(QIcon(":/images/app_icon.xpm"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls.h"
+#include "panel/controls.h"
 
 class QWidget;
 

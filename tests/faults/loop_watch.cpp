@@ -16,9 +16,15 @@ qint64 clockNs(clockid_t clock)
 
 } // namespace
 
-qint64 processCpuNs() { return clockNs(CLOCK_PROCESS_CPUTIME_ID); }
+qint64 processCpuNs()
+{
+    return clockNs(CLOCK_PROCESS_CPUTIME_ID);
+}
 
-qint64 threadCpuNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
+qint64 threadCpuNs()
+{
+    return clockNs(CLOCK_THREAD_CPUTIME_ID);
+}
 
 qint64 residentKiB()
 {

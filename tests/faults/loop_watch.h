@@ -9,14 +9,14 @@
 // spent without letting the loop run; the wall clock also counts time the machine gave to others.
 class LoopWatch : public QObject
 {
-public:
+  public:
     LoopWatch();
 
     void reset();
     qint64 longestWallMs() const { return longestWallNs_ / 1000000; }
     qint64 longestCpuMs() const { return longestCpuNs_ / 1000000; }
 
-private:
+  private:
     void tick();
 
     QTimer timer_;

@@ -18,8 +18,8 @@ bool SimRunner::start(const QStringList &options)
     if (program.isEmpty())
         return false;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(program, QStringList{"--dir", dir_, "--port", QString::number(port_), "--quiet"}
-                                + options);
+    process_.start(
+        program, QStringList{"--dir", dir_, "--port", QString::number(port_), "--quiet"} + options);
     if (!process_.waitForStarted(10000))
         return false;
     // "co2sim: COM<n> -> <device>" once the link is in place.

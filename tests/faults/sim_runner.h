@@ -6,7 +6,7 @@
 // One co2sim process (the program named by $CO2SIM) with its COMn link in a directory.
 class SimRunner
 {
-public:
+  public:
     SimRunner(const QString &dir, int port) : dir_(dir), port_(port) {}
     ~SimRunner();
 
@@ -17,7 +17,7 @@ public:
     bool isRunning() const { return process_.state() == QProcess::Running; }
     QString devicePath() const { return devicePath_; }
 
-private:
+  private:
     QString dir_;
     int port_;
     QProcess process_;

@@ -6,7 +6,9 @@
 
 int lineSpeed(int fd)
 {
-    struct termios2 settings {};
+    struct termios2 settings
+    {
+    };
     if (::ioctl(fd, TCGETS2, &settings) != 0)
         return -1;
     return int(settings.c_ospeed);

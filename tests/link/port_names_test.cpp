@@ -11,7 +11,7 @@ class PortNamesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void deviceName_data();
     void deviceName();
 };
@@ -22,13 +22,20 @@ void PortNamesTest::deviceName_data()
     QTest::addColumn<QString>("linkTarget"); // "" = no COMn entry; relative to the temp dir
     QTest::addColumn<QString>("expected");   // "<dir>" stands for the temp dir
 
-    QTest::newRow("no link, port 1") << 1 << "" << "/dev/ttyS0";
-    QTest::newRow("no link, port 16") << 16 << "" << "/dev/ttyS15";
-    QTest::newRow("link to a device") << 5 << "<dir>/devices/ttyUSB0" << "<dir>/devices/ttyUSB0";
-    QTest::newRow("relative link") << 5 << "devices/ttyUSB0" << "<dir>/devices/ttyUSB0";
-    QTest::newRow("link to a link") << 2 << "<dir>/by-id/adapter" << "<dir>/devices/ttyUSB0";
-    QTest::newRow("dangling link") << 7 << "<dir>/devices/gone" << "<dir>/COM7";
-    QTest::newRow("link for another port") << 4 << "" << "/dev/ttyS3";
+    QTest::newRow("no link, port 1") << 1 << ""
+                                     << "/dev/ttyS0";
+    QTest::newRow("no link, port 16") << 16 << ""
+                                      << "/dev/ttyS15";
+    QTest::newRow("link to a device") << 5 << "<dir>/devices/ttyUSB0"
+                                      << "<dir>/devices/ttyUSB0";
+    QTest::newRow("relative link") << 5 << "devices/ttyUSB0"
+                                   << "<dir>/devices/ttyUSB0";
+    QTest::newRow("link to a link") << 2 << "<dir>/by-id/adapter"
+                                    << "<dir>/devices/ttyUSB0";
+    QTest::newRow("dangling link") << 7 << "<dir>/devices/gone"
+                                   << "<dir>/COM7";
+    QTest::newRow("link for another port") << 4 << ""
+                                           << "/dev/ttyS3";
 }
 
 void PortNamesTest::deviceName()
@@ -49,8 +56,8 @@ void PortNamesTest::deviceName()
     QVERIFY(QFile::link(dir + "/devices/ttyUSB0", dir + "/COM9")); // never asked for below
 
     if (!linkTarget.isEmpty())
-        QVERIFY(QFile::link(linkTarget.replace("<dir>", dir), QDir(dir).filePath(
-                                                                   QStringLiteral("COM%1").arg(port))));
+        QVERIFY(QFile::link(linkTarget.replace("<dir>", dir),
+                            QDir(dir).filePath(QStringLiteral("COM%1").arg(port))));
 
     QCOMPARE(portDeviceName(port, dir), expected.replace("<dir>", dir));
 }

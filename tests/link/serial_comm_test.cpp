@@ -1,5 +1,4 @@
 #include "line_speed.h"
-
 #include "link/serial_comm.h"
 #include "support/virtual_serial_pair.h"
 
@@ -11,9 +10,8 @@
 #include <QTest>
 #include <QThread>
 
-#include <memory>
-
 #include <fcntl.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,7 +22,7 @@ class SerialCommTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -44,7 +42,7 @@ private slots:
     void deviceGoneClosesPortOnce_data();
     void deviceGoneClosesPortOnce();
 
-private:
+  private:
     bool openComm(const QString &settings = QStringLiteral("9600,N,8,1"));
     int kernelWaiting() const;
 
@@ -77,7 +75,7 @@ QByteArray bytesFrom(int first, int count)
 // A second program holding a port; see port_holder.cpp.
 class PortHolder
 {
-public:
+  public:
     explicit PortHolder(const QStringList &args)
     {
         process_.start(QStringLiteral(PORT_HOLDER), args);
@@ -96,7 +94,7 @@ public:
         return QString::fromLatin1(process_.readLine()).trimmed();
     }
 
-private:
+  private:
     QProcess process_;
 };
 
@@ -110,8 +108,8 @@ void SerialCommTest::init()
     QVERIFY(pair_->isValid());
     QVERIFY(pair_->linkAs(dir_->path(), Port));
     // Opened before the link opens the device, which may then claim it exclusively.
-    watchFd_ = ::open(QFile::encodeName(pair_->devicePath()).constData(),
-                      O_RDWR | O_NOCTTY | O_NONBLOCK);
+    watchFd_ =
+        ::open(QFile::encodeName(pair_->devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(watchFd_ >= 0);
     comm_ = std::make_unique<SerialComm>(dir_->path());
 }
@@ -216,12 +214,12 @@ void SerialCommTest::settings()
 
 void SerialCommTest::receiveEvents_data()
 {
-    QTest::addColumn<int>("threshold");   // set before the first bytes arrive
-    QTest::addColumn<int>("first");       // bytes that arrive first
+    QTest::addColumn<int>("threshold"); // set before the first bytes arrive
+    QTest::addColumn<int>("first");     // bytes that arrive first
     QTest::addColumn<int>("eventsAfterFirst");
     QTest::addColumn<int>("newThreshold"); // then set to this
     QTest::addColumn<int>("eventsAfterSet");
-    QTest::addColumn<int>("more");         // then more bytes arrive
+    QTest::addColumn<int>("more"); // then more bytes arrive
     QTest::addColumn<int>("eventsAfterMore");
 
     QTest::newRow("threshold 0 never raises") << 0 << 11 << 0 << 0 << 0 << 5 << 0;

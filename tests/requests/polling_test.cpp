@@ -24,7 +24,7 @@ class PollingTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void period_data();
     void period();
     void refusedPeriodKeepsTimer();
@@ -46,13 +46,20 @@ void PollingTest::period_data()
     QTest::addColumn<QString>("message"); // empty: accepted
     QTest::addColumn<int>("interval");
 
-    QTest::newRow("50") << "50" << "" << 50;
-    QTest::newRow("60000") << "60000" << "" << 60000;
-    QTest::newRow("1000.5 to even") << "1000.5" << "" << 1000;
-    QTest::newRow("999.5 to even") << "999.5" << "" << 1000;
-    QTest::newRow("50.5 to even") << "50.5" << "" << 50;
-    QTest::newRow("60000.6 rounds up") << "60000.6" << "" << 60001;
-    QTest::newRow("blanks and exponent") << " 1e3 " << "" << 1000;
+    QTest::newRow("50") << "50"
+                        << "" << 50;
+    QTest::newRow("60000") << "60000"
+                           << "" << 60000;
+    QTest::newRow("1000.5 to even") << "1000.5"
+                                    << "" << 1000;
+    QTest::newRow("999.5 to even") << "999.5"
+                                   << "" << 1000;
+    QTest::newRow("50.5 to even") << "50.5"
+                                  << "" << 50;
+    QTest::newRow("60000.6 rounds up") << "60000.6"
+                                       << "" << 60001;
+    QTest::newRow("blanks and exponent") << " 1e3 "
+                                         << "" << 1000;
     QTest::newRow("49.9") << "49.9" << kPeriodRangeMessage << 0;
     QTest::newRow("60001") << "60001" << kPeriodRangeMessage << 0;
     QTest::newRow("negative") << "-100" << kPeriodRangeMessage << 0;

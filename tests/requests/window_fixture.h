@@ -1,10 +1,9 @@
 #pragma once
 
+#include "panel/status_light.h"
 #include "support/fake_comm.h"
 #include "support/message_recorder.h"
-
 #include "window/main_window.h"
-#include "window/status_light.h"
 
 #include <QFile>
 #include <QTemporaryDir>

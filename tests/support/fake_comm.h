@@ -10,7 +10,7 @@ class FakeComm : public CommControl
 {
     Q_OBJECT
 
-public:
+  public:
     using CommControl::CommControl;
 
     bool setCommPort(int port) override

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "window/message_boxes.h"
+#include "panel/message_boxes.h"
 
 #include <QList>
+
 #include <functional>
 
 // Takes the place of the real message boxes: records each box and returns at once, as if the
 // operator had pressed OK. `whileOpen` runs while a box is "open", to play what happens then.
 class MessageRecorder : public MessageBoxes
 {
-public:
+  public:
     struct Box
     {
         QString text;

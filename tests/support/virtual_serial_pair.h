@@ -9,7 +9,7 @@
 // device end is closed everywhere reports a hang-up to the other end.
 class VirtualSerialPair
 {
-public:
+  public:
     VirtualSerialPair();
     ~VirtualSerialPair();
     VirtualSerialPair(const VirtualSerialPair &) = delete;
@@ -27,7 +27,7 @@ public:
     // The test's end goes away, as when a USB adapter is pulled.
     void closeTestEnd();
 
-private:
+  private:
     int masterFd_ = -1;
     int slaveFd_ = -1;
     QString devicePath_;

@@ -8,7 +8,7 @@
 // simulator has published its COMn link; its trace lines are collected as they come.
 class SimProcess
 {
-public:
+  public:
     SimProcess() = default;
     ~SimProcess();
     SimProcess(const SimProcess &) = delete;
@@ -28,7 +28,7 @@ public:
     QStringList lines();
     QString errorOutput() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
-private:
+  private:
     void collect();
 
     QProcess process_;

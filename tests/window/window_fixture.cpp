@@ -14,7 +14,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-QString ProgramDir::commSetPath() const { return QDir(path()).filePath("comm.set"); }
+QString ProgramDir::commSetPath() const
+{
+    return QDir(path()).filePath("comm.set");
+}
 
 void ProgramDir::writeCommSet(const QByteArray &content)
 {
@@ -23,7 +26,10 @@ void ProgramDir::writeCommSet(const QByteArray &content)
         file.write(content);
 }
 
-bool ProgramDir::hasCommSet() const { return QFileInfo::exists(commSetPath()); }
+bool ProgramDir::hasCommSet() const
+{
+    return QFileInfo::exists(commSetPath());
+}
 
 QByteArray ProgramDir::commSet() const
 {
@@ -54,7 +60,10 @@ QString openedDevice(MainWindow &window)
     return serial ? serial->deviceName() : QString();
 }
 
-int settingsRate(const QString &settings) { return settings.section(',', 0, 0).toInt(); }
+int settingsRate(const QString &settings)
+{
+    return settings.section(',', 0, 0).toInt();
+}
 
 int ttySpeed(const QString &devicePath)
 {

@@ -15,7 +15,7 @@ class QComboBox;
 // A program folder in a temporary directory: comm.set and COMn links to virtual serial ports.
 class ProgramDir
 {
-public:
+  public:
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
     QString commSetPath() const;
@@ -27,7 +27,7 @@ public:
     // A fresh virtual port linked as COMn; a port linked before under that name is replaced.
     VirtualSerialPair &linkPort(int n);
 
-private:
+  private:
     QTemporaryDir dir_;
     std::map<int, std::unique_ptr<VirtualSerialPair>> ports_;
 };
@@ -58,11 +58,11 @@ void pickEntry(QComboBox *combo, int index);
 // Another program holding a serial device open.
 class PortHolder
 {
-public:
+  public:
     ~PortHolder();
     // True once the device is held.
     bool hold(const QString &devicePath);
 
-private:
+  private:
     QProcess process_;
 };

@@ -14,13 +14,18 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int)
+{
+    stopRequested = 1;
+}
 
 // Stop signals stay blocked except while the simulator waits, so none slips in between its
 // look at stopRequested and its wait. Returns the mask to wait with.
 sigset_t catchStopSignals()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     sigset_t stopSignals;

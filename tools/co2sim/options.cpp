@@ -33,10 +33,12 @@ const std::map<std::string_view, Numeric> &numericOptions()
         {"--port", {1, 255, [](Options &o, unsigned v) { o.port = int(v); }}},
         {"--address", {1, 247, [](Options &o, unsigned v) { o.address = std::uint8_t(v); }}},
         {"--ppm", {0, 65535, [](Options &o, unsigned v) { o.ppm = std::uint16_t(v); }}},
-        {"--fixed-ppm", {0, 65535, [](Options &o, unsigned v) {
-             o.ppm = std::uint16_t(v);
-             o.fixedPpm = true;
-         }}},
+        {"--fixed-ppm",
+         {0, 65535,
+          [](Options &o, unsigned v) {
+              o.ppm = std::uint16_t(v);
+              o.fixedPpm = true;
+          }}},
         {"--upload-ms", {0, 3600000, [](Options &o, unsigned v) { o.uploadMs = v; }}},
         {"--corrupt-every", {0, 1000000, [](Options &o, unsigned v) { o.corruptEvery = v; }}},
         {"--delay-ms", {0, 60000, [](Options &o, unsigned v) { o.delayMs = v; }}},
@@ -44,7 +46,10 @@ const std::map<std::string_view, Numeric> &numericOptions()
     return table;
 }
 
-ParsedOptions failure(std::string message) { return {std::nullopt, std::move(message)}; }
+ParsedOptions failure(std::string message)
+{
+    return {std::nullopt, std::move(message)};
+}
 
 } // namespace
 
@@ -82,9 +87,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             const auto parsed = number(*value, numeric.low, numeric.high);
             if (!parsed)
                 return failure(std::string(name) + " takes a whole number from " +
-                               std::to_string(numeric.low) + " to " +
-                               std::to_string(numeric.high) + ", not \"" + std::string(*value) +
-                               "\"");
+                               std::to_string(numeric.low) + " to " + std::to_string(numeric.high) +
+                               ", not \"" + std::string(*value) + "\"");
             numeric.set(options, *parsed);
         } else {
             return failure("unknown option \"" + std::string(name) + "\"");
@@ -111,8 +115,10 @@ std::string usage()
            "  --quiet              do not print the traffic\n"
            "  --help               this text\n"
            "\n"
-           "Each request is printed as \"<- \" and its bytes in hex, each reply or upload as \"-> \",\n"
-           "bytes that are no request as \"?? \". SIGINT or SIGTERM ends it and removes the link.\n";
+           "Each request is printed as \"<- \" and its bytes in hex, each reply or upload as \"-> "
+           "\",\n"
+           "bytes that are no request as \"?? \". SIGINT or SIGTERM ends it and removes the "
+           "link.\n";
 }
 
 } // namespace co2sim

@@ -11,16 +11,16 @@ namespace co2sim {
 // The simulator's command line.
 struct Options
 {
-    std::string dir = ".";       // where the COMn link goes
-    int port = 1;                // n of COMn
+    std::string dir = "."; // where the COMn link goes
+    int port = 1;          // n of COMn
     std::uint8_t address = 1;
-    std::uint16_t ppm = 600;     // centre of the concentration's random walk
-    bool fixedPpm = false;       // the concentration stays at `ppm`
-    unsigned uploadMs = 0;       // period of unasked reading frames; 0 none
-    unsigned corruptEvery = 0;   // spoil the CRC of every nth frame sent; 0 never
-    unsigned delayMs = 0;        // hold every reply back this long
+    std::uint16_t ppm = 600;   // centre of the concentration's random walk
+    bool fixedPpm = false;     // the concentration stays at `ppm`
+    unsigned uploadMs = 0;     // period of unasked reading frames; 0 none
+    unsigned corruptEvery = 0; // spoil the CRC of every nth frame sent; 0 never
+    unsigned delayMs = 0;      // hold every reply back this long
     bool mute = false;
-    bool quiet = false;          // no hex lines of the traffic
+    bool quiet = false; // no hex lines of the traffic
     bool help = false;
 };
 

@@ -9,7 +9,7 @@ namespace co2sim {
 // never strays more than `kSpread` from the centre, so the display looks alive but stays plausible.
 class RandomWalk
 {
-public:
+  public:
     static constexpr int kStep = 3;
     static constexpr int kSpread = 40;
 
@@ -18,7 +18,7 @@ public:
     std::uint16_t value() const { return value_; }
     std::uint16_t step();
 
-private:
+  private:
     int centre_;
     std::uint16_t value_;
     std::minstd_rand random_;

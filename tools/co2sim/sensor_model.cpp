@@ -146,14 +146,10 @@ std::optional<Bytes> SensorModel::answerOwn(const Bytes &request)
     const std::uint8_t function = request[1];
     switch (function) {
     case kReadHolding:
-    case kReadInput:
-        return readRegisters(function, word(request, 2), word(request, 4));
-    case kWriteSingle:
-        return writeRegister(request, word(request, 2), word(request, 4));
-    case kReadAddress:
-        return addressReply();
-    default:
-        return exception(function, kIllegalFunction);
+    case kReadInput: return readRegisters(function, word(request, 2), word(request, 4));
+    case kWriteSingle: return writeRegister(request, word(request, 2), word(request, 4));
+    case kReadAddress: return addressReply();
+    default: return exception(function, kIllegalFunction);
     }
 }
 

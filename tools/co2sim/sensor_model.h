@@ -42,7 +42,7 @@ struct Exchange
 // Function 0x25 sent to address 250 (any device) reads the address.
 class SensorModel
 {
-public:
+  public:
     static constexpr std::uint8_t kAnyDevice = 250;
     static constexpr std::uint8_t kBroadcast = 0;
     static constexpr std::uint16_t kRegisterCount = 10;
@@ -72,7 +72,7 @@ public:
     // Requests are still taken in and acted on, but nothing is sent.
     void setMute(bool mute) { mute_ = mute; }
 
-private:
+  private:
     std::optional<Bytes> answer(const Bytes &request);
     std::optional<Bytes> answerOwn(const Bytes &request);
     Bytes readRegisters(std::uint8_t function, std::uint16_t start, std::uint16_t count) const;

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
-
 #include <poll.h>
+#include <string>
 
 namespace co2sim {
 

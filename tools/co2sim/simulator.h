@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <deque>
-
 #include <signal.h>
 #include <time.h>
 
@@ -18,14 +17,14 @@ class VirtualLine;
 // readings and moves the concentration on its clocks. Sleeps in between; nothing polls.
 class Simulator
 {
-public:
+  public:
     Simulator(const Options &options, VirtualLine &line);
 
     // Runs until `stop` becomes non-zero; signals are let in only while waiting (`waitMask`).
     // Returns the exit status.
     int run(const volatile sig_atomic_t &stop, const sigset_t &waitMask);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     struct Outgoing

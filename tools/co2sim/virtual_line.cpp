@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,7 +50,9 @@ bool VirtualLine::open(const std::string &dir, int port)
     ::fcntl(farFd_, F_SETFD, FD_CLOEXEC);
 
     const std::string link = dir + "/COM" + std::to_string(port);
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::lstat(link.c_str(), &existing) == 0) {
         // A link left behind by a simulator that was killed is replaced; anything else is kept.
         if (!S_ISLNK(existing.st_mode)) {

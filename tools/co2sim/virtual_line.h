@@ -14,7 +14,7 @@ namespace co2sim {
 // every time the tool closes its port.
 class VirtualLine
 {
-public:
+  public:
     VirtualLine() = default;
     ~VirtualLine();
     VirtualLine(const VirtualLine &) = delete;
@@ -36,7 +36,7 @@ public:
     // are thrown away first, as a real line forgets what nobody listened to.
     bool write(const std::vector<std::uint8_t> &bytes);
 
-private:
+  private:
     bool fail(const std::string &what);
     void removeLink();
 

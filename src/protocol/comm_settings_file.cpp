@@ -1,0 +1,78 @@
+#include "protocol/comm_settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <charconv>
+
+namespace {
+
+// More than any line of port and rate can need; a larger file is not ours.
+constexpr qint64 kMaxFileSize = 4096;
+
+std::optional<std::int16_t> parseField(QByteArray field)
+{
+    field = field.trimmed();
+    if (field.startsWith('+'))
+        field.remove(0, 1);
+    std::int16_t value = 0;
+    const char *begin = field.constData();
+    const char *end = begin + field.size();
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    if (field.isEmpty() || ec != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<StoredPortSettings> parseCommSet(const QByteArray &content)
+{
+    QByteArray text = content;
+    text.replace("\r\n", "\n").replace('\r', '\n').replace(',', '\n');
+    const QList<QByteArray> fields = text.split('\n');
+    if (fields.size() < 2)
+        return std::nullopt;
+    const auto port = parseField(fields[0]);
+    const auto rate = parseField(fields[1]);
+    if (!port || !rate)
+        return std::nullopt;
+    return StoredPortSettings{*port, *rate};
+}
+
+QByteArray formatCommSet(const StoredPortSettings &settings)
+{
+    return QByteArray::number(settings.port) + ',' + QByteArray::number(settings.rate) + "\r\n";
+}
+
+QString commSetPath(const QString &programDir)
+{
+    return QDir(programDir).filePath("comm.set");
+}
+
+std::optional<StoredPortSettings> readCommSet(const QString &programDir)
+{
+    // Only a plain file: opening a pipe or a device of that name could wait forever.
+    if (!QFileInfo(commSetPath(programDir)).isFile())
+        return std::nullopt;
+    QFile file(commSetPath(programDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseCommSet(file.read(kMaxFileSize));
+}
+
+bool writeCommSet(const QString &programDir, const StoredPortSettings &settings)
+{
+    QSaveFile file(commSetPath(programDir));
+    file.setDirectWriteFallback(true); // a writable comm.set in a folder we cannot add files to
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray line = formatCommSet(settings);
+    if (file.write(line) != line.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,144 @@
+// Calibration and address requests over the real serial link: the window opens COM3, a link to
+// one end of a pseudo-terminal pair, and the test plays the sensor on the other end.
+
+#include "link/comm_control.h"
+#include "panel/status_light.h"
+#include "support/message_recorder.h"
+#include "support/virtual_serial_pair.h"
+#include "window/main_window.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPort = 3;
+
+QByteArray bytesOf(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+} // namespace
+
+class SerialLineTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void addressReadFillsBoxes();
+    void addressChangeThenRequestsGoToNewAddress();
+    void parameterWriteThenReadBack();
+
+  private:
+    // What the window has put on the line, once `count` bytes are there (the event loop runs
+    // meanwhile, since the port writes from it).
+    QByteArray sentByWindow(int count);
+    Controls &ui() { return window_->controls(); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<VirtualSerialPair> line_;
+    MessageRecorder *messages_ = nullptr;
+    std::unique_ptr<MainWindow> window_;
+};
+
+void SerialLineTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    line_ = std::make_unique<VirtualSerialPair>();
+    QVERIFY(line_->isValid());
+    QVERIFY(line_->linkAs(dir_->path(), kPort));
+    auto recorder = std::make_unique<MessageRecorder>();
+    messages_ = recorder.get();
+    window_ = std::make_unique<MainWindow>(dir_->path(), nullptr, std::move(recorder));
+    window_->selectPort(kPort - 1);
+    QVERIFY(window_->comm().PortOpen());
+    messages_->boxes.clear();
+}
+
+void SerialLineTest::cleanup()
+{
+    window_.reset();
+    line_.reset();
+    dir_.reset();
+}
+
+QByteArray SerialLineTest::sentByWindow(int count)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(10000);
+    while (got.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += line_->read(count - int(got.size()), 10);
+    }
+    return got;
+}
+
+void SerialLineTest::addressReadFillsBoxes()
+{
+    ui().cmdReadAdd->click();
+    QCOMPARE(sentByWindow(8), bytesOf("FA 25 02 00 00 01 99 FE"));
+
+    QVERIFY(line_->write(bytesOf("07 25 01 07 50 C9")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(ui().txtSetID(0)->text(), QString("7"), 10000);
+    QCOMPARE(ui().txtStationID->text(), QString("7"));
+    QCOMPARE(ui().txtState->toPlainText(), QString(" 07 25 01 07 50 C9"));
+    QCOMPARE(frontLight(ui()), Light::Green);
+    QCOMPARE(messages_->texts(), QStringList());
+}
+
+void SerialLineTest::addressChangeThenRequestsGoToNewAddress()
+{
+    ui().txtSetID(0)->setText("7");
+    ui().txtSetID(1)->setText("2");
+
+    ui().cmdChangeID->click();
+    QCOMPARE(sentByWindow(8), bytesOf("07 06 0B 00 00 02 0A 49"));
+
+    // The sensor answers from its new address with an address reply.
+    QVERIFY(line_->write(bytesOf("02 25 01 02 90 06")));
+    QTRY_COMPARE_WITH_TIMEOUT(ui().txtStationID->text(), QString("2"), 10000);
+    QCOMPARE(ui().txtSetID(0)->text(), QString("2"));
+
+    ui().cmdREAD(4)->click();
+    QCOMPARE(sentByWindow(8), bytesOf("02 03 00 09 00 01 54 3B"));
+    QCOMPARE(messages_->texts(), QStringList());
+}
+
+void SerialLineTest::parameterWriteThenReadBack()
+{
+    ui().txtStationID->setText("7");
+    ui().txtsetValue(4)->setText("750");
+
+    ui().cmdSet(4)->click();
+    const QByteArray write = bytesOf("07 06 0A 09 02 EE DB 5A");
+    QCOMPARE(sentByWindow(8), write);
+    QCOMPARE(frontLight(ui()), Light::Green);
+    QVERIFY(line_->write(write)); // function 6 echoes the request
+    QTRY_COMPARE_WITH_TIMEOUT(ui().txtState->toPlainText(), QString(" 07 06 0A 09 02 EE DB 5A"),
+                              10000);
+
+    // Noise on the line before the read must not spoil the read's reply.
+    ui().txtsetValue(4)->setText("1");
+    QVERIFY(line_->write(bytesOf("55 AA")));
+    QTRY_COMPARE_WITH_TIMEOUT(window_->comm().InBufferCount(), 2, 10000);
+
+    ui().cmdREAD(4)->click();
+    QCOMPARE(sentByWindow(8), bytesOf("07 03 00 09 00 01 54 6E"));
+    QCOMPARE(frontLight(ui()), Light::Yellow);
+    QVERIFY(line_->write(bytesOf("07 03 02 02 EE B1 68")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(ui().txtsetValue(4)->text(), QString("750"), 10000);
+    QCOMPARE(frontLight(ui()), Light::Green);
+    QCOMPARE(messages_->texts(), QStringList());
+}
+
+QTEST_MAIN(SerialLineTest)
+#include "serial_line_test.moc"

@@ -1,0 +1,263 @@
+// The co2sim program on its own line: the link, the signals, the wire, the trace.
+#include "sim_process.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The tool's side of the line, opened through the COMn link as the panel opens it.
+class PortEnd
+{
+  public:
+    explicit PortEnd(const QString &path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0)
+            return;
+        termios raw{};
+        ::tcgetattr(fd_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(fd_, TCSANOW, &raw);
+    }
+    ~PortEnd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    bool write(const QByteArray &bytes)
+    {
+        return ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // What arrives within the time, up to `expected` bytes.
+    QByteArray read(int expected, int timeoutMs)
+    {
+        QByteArray got;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (got.size() < expected && !deadline.hasExpired()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+        }
+        return got;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// CPU time used by a process so far, in clock ticks.
+long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+}
+
+} // namespace
+
+class TestCo2simProgram : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void linkLivesAsLongAsTheSimulator_data();
+    void linkLivesAsLongAsTheSimulator();
+    void staleLinkIsReplaced();
+    void refusesToStart_data();
+    void refusesToStart();
+    void answersOnTheLineAndTracesIt();
+    void delayHoldsRepliesBack();
+    void muteAnswersNothing();
+    void uploadsUnasked();
+    void sleepsWhenThePortCloses();
+};
+
+void TestCo2simProgram::linkLivesAsLongAsTheSimulator_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCo2simProgram::linkLivesAsLongAsTheSimulator()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 3));
+
+    const QFileInfo link(QDir(dir.path()).filePath("COM3"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), sim.devicePath());
+    QVERIFY(sim.devicePath().startsWith("/dev/pts/"));
+
+    QVERIFY(sim.stop(signal));
+    QVERIFY(!QFileInfo::exists(link.filePath()) && !QFileInfo(link.filePath()).isSymLink());
+}
+
+// A simulator that was killed leaves its link behind; the next one takes the name over.
+void TestCo2simProgram::staleLinkIsReplaced()
+{
+    QTemporaryDir dir;
+    const QString link = QDir(dir.path()).filePath("COM1");
+    QVERIFY(QFile::link("/dev/pts/no-such-terminal", link));
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+}
+
+void TestCo2simProgram::refusesToStart_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("fileInTheWay");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad option") << QStringList{"--port", "0"} << false << 2
+                                << "co2sim: --port takes a whole number from 1 to 255";
+    QTest::newRow("unknown option")
+        << QStringList{"--baud", "9600"} << false << 2 << "co2sim: unknown option";
+    QTest::newRow("a file named COM1")
+        << QStringList{"--port", "1"} << true << 1 << "is not a link";
+}
+
+// A wrong command line or a file of the user's in the way: a message, no link, the file kept.
+void TestCo2simProgram::refusesToStart()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, fileInTheWay);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString com1 = QDir(dir.path()).filePath("COM1");
+    if (fileInTheWay) {
+        QFile file(com1);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QProcess sim;
+    sim.start(qEnvironmentVariable("CO2SIM"), QStringList{"--dir", dir.path()} + args);
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), exitCode);
+    QVERIFY2(QString::fromLocal8Bit(sim.readAllStandardError()).contains(message),
+             qPrintable(message));
+    if (fileInTheWay) {
+        QFile file(com1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    } else {
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+}
+
+// Noise and a request written in two pieces: the request is answered, and the trace shows all
+// three as an operator reads them.
+void TestCo2simProgram::answersOnTheLineAndTracesIt()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    QVERIFY(port.isOpen());
+
+    QVERIFY(port.write(hex("FF 00 01 03 00")));
+    QVERIFY(port.write(hex("00 00 01 84 0A")));
+    QCOMPARE(port.read(7, 10000).toHex(' ').toUpper(), QByteArray("01 03 02 02 E6 38 AE"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sim.lines(),
+        QStringList({"?? FF 00", "<- 01 03 00 00 00 01 84 0A", "-> 01 03 02 02 E6 38 AE"}), 10000);
+}
+
+void TestCo2simProgram::delayHoldsRepliesBack()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742", "--delay-ms", "400", "--quiet"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(port.write(hex("01 03 00 00 00 01 84 0A")));
+    QCOMPARE(port.read(7, 10000), hex("01 03 02 02 E6 38 AE"));
+    QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(sim.lines().isEmpty()); // --quiet
+}
+
+void TestCo2simProgram::muteAnswersNothing()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--mute", "--upload-ms", "50"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    QVERIFY(port.write(hex("01 03 00 00 00 01 84 0A")));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.lines(), QStringList{"<- 01 03 00 00 00 01 84 0A"}, 10000);
+    QCOMPARE(port.read(1, 500), QByteArray());
+}
+
+void TestCo2simProgram::uploadsUnasked()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742", "--upload-ms", "100"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    const QByteArray frame = hex("01 03 06 02 E6 00 EB 01 C2");
+    const QByteArray got = port.read(44, 10000);
+    QCOMPARE(got.size(), 44);
+    // Reading may begin in the middle of a frame; the whole frames that follow are readings.
+    const qsizetype first = got.indexOf(frame);
+    QVERIFY(first >= 0 && first < 11);
+    QCOMPARE(got.mid(first + 11, 9), frame);
+    const QString line =
+        "-> 01 03 06 02 E6 00 EB 01 C2 " + got.mid(first + 9, 2).toHex(' ').toUpper();
+    QTRY_VERIFY_WITH_TIMEOUT(sim.lines().contains(line), 10000);
+}
+
+// Each time the tool closes its port the simulator must go back to sleep, not spin.
+void TestCo2simProgram::sleepsWhenThePortCloses()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--quiet"}));
+    for (int i = 0; i < 3; ++i) {
+        PortEnd port(QDir(dir.path()).filePath("COM1"));
+        QVERIFY(port.isOpen());
+        QVERIFY(port.write(hex("01 03 00 00 00 01 84 0A")));
+        QCOMPARE(port.read(7, 10000).size(), 7);
+    }
+    const long before = cpuTicks(sim.pid());
+    QVERIFY(before >= 0);
+    QTest::qWait(1500);
+    const long used = cpuTicks(sim.pid()) - before;
+    // A spinning process burns most of 150 ticks here even on a busy machine; a sleeping one none.
+    QVERIFY2(used < 20, qPrintable(QString("%1 ticks").arg(used)));
+    QVERIFY(sim.process().state() == QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestCo2simProgram)
+#include "co2sim_program_test.moc"
