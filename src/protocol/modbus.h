@@ -26,7 +26,10 @@ constexpr std::uint16_t AddressRegister = 0x0B00;
 // Reply lengths in bytes: address, function, byte count, the data, two CRC bytes.
 constexpr int HeaderLength = 3;
 constexpr int CrcLength = 2;
-constexpr int readReplyLength(int registers) { return registers * 2 + HeaderLength + CrcLength; }
+constexpr int readReplyLength(int registers)
+{
+    return registers * 2 + HeaderLength + CrcLength;
+}
 constexpr int ParameterReadReplyLength = readReplyLength(1); // 7
 constexpr int ParameterWriteReplyLength = 6;                 // the receive threshold of a write
 constexpr int AddressReplyLength = 7;
