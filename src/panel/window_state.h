@@ -21,4 +21,7 @@ struct WindowState
     // True while a message box is open: polling ticks do nothing then, so that a port that has
     // gone brings one message and not one per tick.
     bool holdTicks = false;
+
+    // How long a request waits for its reply before it counts as unanswered.
+    int replyTimeoutMs = 1000;
 };
