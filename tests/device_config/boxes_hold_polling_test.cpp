@@ -2,7 +2,7 @@
 // no request goes out behind the box and no second box opens on top of it.
 
 #include "requests/polling.h"
-#include "window_on_fake_comm.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QtTest>
 

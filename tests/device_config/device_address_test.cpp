@@ -1,6 +1,6 @@
 // "读地址" and "执行" of the device address frame, clicked on the real window.
 
-#include "window_on_fake_comm.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // "读出" and "设置" of the CO2 correction row, clicked on the real window.
 
 #include "device_config/parameter.h"
-#include "window_on_fake_comm.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QtTest>
 

@@ -3,12 +3,9 @@
 
 #include "link/comm_control.h"
 #include "panel/status_light.h"
-#include "support/message_recorder.h"
-#include "support/virtual_serial_pair.h"
-#include "window/main_window.h"
+#include "support/program_dir.h"
 
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -42,21 +39,21 @@ class SerialLineTest : public QObject
     QByteArray sentByWindow(int count);
     Controls &ui() { return window_->controls(); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<VirtualSerialPair> line_;
-    MessageRecorder *messages_ = nullptr;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ProgramDir> dir_;
+    VirtualSerialPair *line_ = nullptr; // owned by dir_
+    std::unique_ptr<RunningWindow> running_;
+    MainWindow *window_ = nullptr;        // owned by running_
+    MessageRecorder *messages_ = nullptr; // owned by the window
 };
 
 void SerialLineTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    line_ = std::make_unique<VirtualSerialPair>();
+    dir_ = std::make_unique<ProgramDir>();
+    line_ = &dir_->linkPort(kPort);
     QVERIFY(line_->isValid());
-    QVERIFY(line_->linkAs(dir_->path(), kPort));
-    auto recorder = std::make_unique<MessageRecorder>();
-    messages_ = recorder.get();
-    window_ = std::make_unique<MainWindow>(dir_->path(), nullptr, std::move(recorder));
+    running_ = std::make_unique<RunningWindow>(dir_->path());
+    window_ = running_->window.get();
+    messages_ = running_->messages;
     window_->selectPort(kPort - 1);
     QVERIFY(window_->comm().PortOpen());
     messages_->boxes.clear();
@@ -64,8 +61,8 @@ void SerialLineTest::init()
 
 void SerialLineTest::cleanup()
 {
-    window_.reset();
-    line_.reset();
+    running_.reset();
+    line_ = nullptr;
     dir_.reset();
 }
 

@@ -7,13 +7,9 @@
 #include "loop_watch.h"
 #include "protocol/frame.h"
 #include "protocol/reply_decoding.h"
-#include "support/message_recorder.h"
-#include "support/virtual_serial_pair.h"
-#include "window/main_window.h"
+#include "support/program_dir.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -108,39 +104,36 @@ class LineNoise : public QObject
     void sendRequest(const RequestKind &kind);
     void writeInOtherThread(const QByteArray &bytes);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<VirtualSerialPair> pair_;
-    MessageRecorder *messages_ = nullptr;
-    std::unique_ptr<MainWindow> window_;
-    qsizetype bytesShown_ = 0; // bytes of noise that reached the reply box
+    std::unique_ptr<ProgramDir> dir_;
+    VirtualSerialPair *pair_ = nullptr; // owned by dir_
+    std::unique_ptr<RunningWindow> running_;
+    MainWindow *window_ = nullptr;        // owned by running_
+    MessageRecorder *messages_ = nullptr; // owned by the window
+    qsizetype bytesShown_ = 0;            // bytes of noise that reached the reply box
 };
 
 void LineNoise::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    pair_ = std::make_unique<VirtualSerialPair>();
+    dir_ = std::make_unique<ProgramDir>();
+    pair_ = &dir_->linkPort(kPort);
     QVERIFY(pair_->isValid());
-    QVERIFY(pair_->linkAs(dir_->path(), kPort));
     openWindow();
 }
 
 void LineNoise::cleanup()
 {
-    window_.reset();
-    pair_.reset();
+    running_.reset();
+    pair_ = nullptr;
     dir_.reset();
 }
 
 void LineNoise::openWindow()
 {
-    QFile commSet(dir_->filePath("comm.set"));
-    QVERIFY(commSet.open(QIODevice::WriteOnly));
-    commSet.write(QByteArray::number(kPort) + ",9600\r\n");
-    commSet.close();
-    auto messages = std::make_unique<MessageRecorder>();
-    messages_ = messages.get();
-    window_ = std::make_unique<MainWindow>(dir_->path(), nullptr, std::move(messages));
-    QVERIFY(window_->comm().PortOpen());
+    QVERIFY(dir_->writeCommSet(QByteArray::number(kPort) + ",9600\r\n"));
+    running_ = std::make_unique<RunningWindow>(dir_->path());
+    window_ = running_->window.get();
+    messages_ = running_->messages;
+    QVERIFY(running_->portOpen());
     bytesShown_ = 0;
     connect(window_->controls().txtState, &QPlainTextEdit::textChanged, this,
             [this] { bytesShown_ += window_->controls().txtState->toPlainText().size() / 3; });

@@ -5,11 +5,8 @@
 #include "panel/status_light.h"
 #include "protocol/frame.h"
 #include "sim_runner.h"
-#include "support/message_recorder.h"
-#include "window/main_window.h"
+#include "support/program_dir.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -59,35 +56,33 @@ class SimFaults : public QObject
     void startPolling(int periodMs);
     int polls() const { return window_->controls().lblCounter->text().toInt() - 1; }
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ProgramDir> dir_;
     std::unique_ptr<SimRunner> sim_;
-    MessageRecorder *messages_ = nullptr;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<RunningWindow> running_;
+    MainWindow *window_ = nullptr;        // owned by running_
+    MessageRecorder *messages_ = nullptr; // owned by the window
 };
 
 void SimFaults::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ProgramDir>();
     sim_ = std::make_unique<SimRunner>(dir_->path(), kPort);
 }
 
 void SimFaults::cleanup()
 {
-    window_.reset();
+    running_.reset();
     sim_.reset();
     dir_.reset();
 }
 
 void SimFaults::openWindow()
 {
-    QFile commSet(dir_->filePath("comm.set"));
-    QVERIFY(commSet.open(QIODevice::WriteOnly));
-    commSet.write(QByteArray::number(kPort) + ",9600\r\n");
-    commSet.close();
-    auto messages = std::make_unique<MessageRecorder>();
-    messages_ = messages.get();
-    window_ = std::make_unique<MainWindow>(dir_->path(), nullptr, std::move(messages));
-    QVERIFY(window_->comm().PortOpen());
+    QVERIFY(dir_->writeCommSet(QByteArray::number(kPort) + ",9600\r\n"));
+    running_ = std::make_unique<RunningWindow>(dir_->path());
+    window_ = running_->window.get();
+    messages_ = running_->messages;
+    QVERIFY(running_->portOpen());
 }
 
 void SimFaults::startPolling(int periodMs)

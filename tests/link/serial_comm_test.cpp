@@ -1,12 +1,11 @@
 #include "line_speed.h"
 #include "link/serial_comm.h"
-#include "support/virtual_serial_pair.h"
+#include "support/port_holder.h"
+#include "support/program_dir.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -46,8 +45,8 @@ class SerialCommTest : public QObject
     bool openComm(const QString &settings = QStringLiteral("9600,N,8,1"));
     int kernelWaiting() const;
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<VirtualSerialPair> pair_;
+    std::unique_ptr<ProgramDir> dir_;
+    VirtualSerialPair *pair_ = nullptr; // owned by dir_
     std::unique_ptr<SerialComm> comm_;
     int watchFd_ = -1; // a second descriptor of the device end, to look at the driver's state
 };
@@ -72,41 +71,14 @@ QByteArray bytesFrom(int first, int count)
     return bytes;
 }
 
-// A second program holding a port; see port_holder.cpp.
-class PortHolder
-{
-  public:
-    explicit PortHolder(const QStringList &args)
-    {
-        process_.start(QStringLiteral(PORT_HOLDER), args);
-    }
-    ~PortHolder()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
-    // "opened" or "failed" once the holder has tried.
-    QString result()
-    {
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        return QString::fromLatin1(process_.readLine()).trimmed();
-    }
-
-  private:
-    QProcess process_;
-};
-
 } // namespace
 
 void SerialCommTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ProgramDir>();
     QVERIFY(dir_->isValid());
-    pair_ = std::make_unique<VirtualSerialPair>();
+    pair_ = &dir_->linkPort(Port);
     QVERIFY(pair_->isValid());
-    QVERIFY(pair_->linkAs(dir_->path(), Port));
     // Opened before the link opens the device, which may then claim it exclusively.
     watchFd_ =
         ::open(QFile::encodeName(pair_->devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -120,7 +92,7 @@ void SerialCommTest::cleanup()
     if (watchFd_ >= 0)
         ::close(watchFd_);
     watchFd_ = -1;
-    pair_.reset();
+    pair_ = nullptr;
     dir_.reset();
 }
 

@@ -1,5 +1,5 @@
-#include "support/virtual_serial_pair.h"
-#include "window_fixture.h"
+#include "support/program_dir.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -263,7 +263,7 @@ void MeasurementQueryTest::fields()
     QFETCH(QString, frame);
     QFETCH(int, recvLen);
 
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     setFields(ui, station, function, length, start);
     ui.txtCommand->setText("previous echo");
@@ -306,7 +306,7 @@ void MeasurementQueryTest::fields()
 
 void MeasurementQueryTest::startUpFieldsSendFirstRegister()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     w.comm->input = QByteArray::fromHex("99 99"); // stale bytes from before the request
 
     w.ui().comDoOnce->click();
@@ -319,7 +319,7 @@ void MeasurementQueryTest::startUpFieldsSendFirstRegister()
 
 void MeasurementQueryTest::closedPort()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.comDoOnce->click(); // a first request: echo, RecvLen 7, CmdType 1
     const QString firstEcho = ui.txtCommand->text();
@@ -346,7 +346,7 @@ void MeasurementQueryTest::closedPort()
 void MeasurementQueryTest::closedPortAfterRefusedFieldsStaysQuiet()
 {
     // The field checks come first: a wrong field is the only message, and CommReady stays.
-    WindowFixture w;
+    WindowOnFakeComm w;
     w.comm->open = false;
     w.ui().txtStationID->setText("300");
 
@@ -361,18 +361,14 @@ void MeasurementQueryTest::bytesOnTheWire()
 {
     // The real serial link over a pseudo-terminal: the device end sees the exact eight bytes
     // and its reply reaches the ppm display.
-    QTemporaryDir dir;
-    VirtualSerialPair line;
+    ProgramDir dir;
+    VirtualSerialPair &line = dir.linkPort(3);
     QVERIFY(line.isValid());
-    QVERIFY(line.linkAs(dir.path(), 3));
-    QFile commSet(dir.filePath("comm.set"));
-    QVERIFY(commSet.open(QIODevice::WriteOnly));
-    commSet.write("3,9600\r\n");
-    commSet.close();
+    QVERIFY(dir.writeCommSet("3,9600\r\n"));
 
-    auto recorder = std::make_unique<MessageRecorder>();
-    MessageRecorder *messages = recorder.get();
-    MainWindow window(dir.path(), nullptr, std::move(recorder));
+    RunningWindow running(dir.path());
+    MainWindow &window = *running.window;
+    MessageRecorder *messages = running.messages;
     Controls &ui = window.controls();
     QVERIFY(window.comm().PortOpen());
 

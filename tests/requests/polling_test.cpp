@@ -1,4 +1,4 @@
-#include "window_fixture.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -75,7 +75,7 @@ void PollingTest::period()
     QFETCH(QString, message);
     QFETCH(int, interval);
 
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.lblCounter->setText("17");
     ui.lblErrCounter->setText("9");
@@ -102,7 +102,7 @@ void PollingTest::period()
 
 void PollingTest::refusedPeriodKeepsTimer()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     startPolling(ui, "1000");
 
@@ -116,7 +116,7 @@ void PollingTest::refusedPeriodKeepsTimer()
 
 void PollingTest::ticksCountAndQuery()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
@@ -142,7 +142,7 @@ void PollingTest::ticksCountAndQuery()
 
 void PollingTest::tickCounterWraps()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
@@ -159,7 +159,7 @@ void PollingTest::tickCounterWraps()
 
 void PollingTest::idleTicksRepairDataLength()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     w.state().CommReady = false;
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
@@ -189,7 +189,7 @@ void PollingTest::idleTicksRepairDataLength()
 
 void PollingTest::stopKeepsLight()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
@@ -219,7 +219,7 @@ void PollingTest::stopKeepsLight()
 
 void PollingTest::activeUpload()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.txtCommand->setText("previous echo");
     w.comm->input = QByteArray::fromHex("99 99");
@@ -253,7 +253,7 @@ void PollingTest::activeUpload()
 
 void PollingTest::activeUploadUndoneByNextTick()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "100");
@@ -271,7 +271,7 @@ void PollingTest::activeUploadUndoneByNextTick()
 
 void PollingTest::portClosingWhilePollingGivesOneMessage()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     // The operator takes several periods to press OK.
@@ -293,7 +293,7 @@ void PollingTest::portClosingWhilePollingGivesOneMessage()
 
 void PollingTest::wrongFieldWhilePollingGivesOneMessageAtATime()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     int boxesOpen = 0;
@@ -319,7 +319,7 @@ void PollingTest::wrongFieldWhilePollingGivesOneMessageAtATime()
 void PollingTest::singleQueryMessageHoldsTicksBack()
 {
     // "单次" pressed while polling runs and the port has gone: its box is the only one.
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
@@ -349,7 +349,7 @@ void PollingTest::singleQueryMessageHoldsTicksBack()
 void PollingTest::periodMessageHoldsTicksBack()
 {
     // A refused new period while polling runs and the port has gone: the period's box alone.
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");

@@ -1,4 +1,4 @@
-#include "requests/window_fixture.h"
+#include "support/window_on_fake_comm.h"
 
 #include <QTest>
 
@@ -177,7 +177,7 @@ void ReceiveHandlerTest::reply()
     QFETCH(int, counted);
     QFETCH(bool, green);
 
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     fillBoxes(ui);
     w.state().CmdType = std::int16_t(cmdType);
@@ -213,7 +213,7 @@ void ReceiveHandlerTest::reply()
 
 void ReceiveHandlerTest::valueTurnsBlackOnlyWhenShown()
 {
-    WindowFixture w;
+    WindowOnFakeComm w;
     QLineEdit *value = w.ui().txtValue(0);
     setTextColour(value, Qt::red);
     w.state().CmdType = 1;
@@ -231,7 +231,7 @@ void ReceiveHandlerTest::valueTurnsBlackOnlyWhenShown()
 void ReceiveHandlerTest::replySplitOverTwoEvents()
 {
     // A threshold below the reply's length splits it: neither half is a frame.
-    WindowFixture w;
+    WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.txtValue(0)->setText(kValueBefore);
     w.state().CmdType = 1;
@@ -250,7 +250,7 @@ void ReceiveHandlerTest::replySplitOverTwoEvents()
 void ReceiveHandlerTest::receiveCountSaturates()
 {
     constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    WindowFixture w;
+    WindowOnFakeComm w;
     w.state().CmdType = 1;
     w.state().RecvLen = 11;
     w.state().RecvCount = most - 1;

@@ -2,10 +2,8 @@
 // real window, and libmodbus as the master that reads co2sim.
 #include "panel/status_light.h"
 #include "sim_process.h"
-#include "support/message_recorder.h"
-#include "window/main_window.h"
+#include "support/program_dir.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -162,22 +160,17 @@ struct PanelFolder
 {
     bool start(const QString &device)
     {
-        QFile settings(dir.filePath("comm.set"));
-        if (!settings.open(QIODevice::WriteOnly) || settings.write("1,9600\r\n") != 8)
+        if (!dir.writeCommSet("1,9600\r\n") || !dir.linkDevice(device, 1))
             return false;
-        settings.close();
-        if (!QFile::link(device, dir.filePath("COM1")))
-            return false;
-        auto recorder = std::make_unique<MessageRecorder>();
-        messages = recorder.get();
-        window = std::make_unique<MainWindow>(dir.path(), nullptr, std::move(recorder));
-        return window->comm().PortOpen();
+        running = std::make_unique<RunningWindow>(dir.path());
+        messages = running->messages;
+        return running->portOpen();
     }
-    Controls &ui() { return window->controls(); }
+    Controls &ui() { return running->ui(); }
 
-    QTemporaryDir dir;
-    MessageRecorder *messages = nullptr;
-    std::unique_ptr<MainWindow> window;
+    ProgramDir dir;
+    std::unique_ptr<RunningWindow> running;
+    MessageRecorder *messages = nullptr; // owned by the window
 };
 
 // libmodbus as the master on the simulator's line.

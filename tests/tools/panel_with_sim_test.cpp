@@ -2,12 +2,9 @@
 // sees when pressing each button.
 #include "panel/status_light.h"
 #include "sim_process.h"
-#include "support/message_recorder.h"
-#include "window/main_window.h"
+#include "support/program_dir.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -25,24 +22,19 @@ class Bench
   public:
     bool start(const QStringList &simArgs)
     {
-        QFile settings(dir.filePath("comm.set"));
-        if (!settings.open(QIODevice::WriteOnly) || settings.write("1,9600\r\n") != 8)
+        if (!dir.writeCommSet("1,9600\r\n") || !sim.start(dir.path(), 1, simArgs))
             return false;
-        settings.close();
-        if (!sim.start(dir.path(), 1, simArgs))
-            return false;
-        auto recorder = std::make_unique<MessageRecorder>();
-        messages = recorder.get();
-        window = std::make_unique<MainWindow>(dir.path(), nullptr, std::move(recorder));
-        window->show();
-        return window->comm().PortOpen();
+        running = std::make_unique<RunningWindow>(dir.path());
+        messages = running->messages;
+        running->window->show();
+        return running->portOpen();
     }
-    Controls &ui() { return window->controls(); }
+    Controls &ui() { return running->ui(); }
 
-    QTemporaryDir dir;
+    ProgramDir dir;
     SimProcess sim;
-    MessageRecorder *messages = nullptr;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<RunningWindow> running;
+    MessageRecorder *messages = nullptr; // owned by the window
 };
 
 } // namespace
@@ -206,7 +198,7 @@ void TestPanelWithSim::simulatorGoesAway()
     Bench bench;
     QVERIFY(bench.start({"--fixed-ppm", "742"}));
     QVERIFY(bench.sim.stop(SIGTERM));
-    QTRY_VERIFY_WITH_TIMEOUT(!bench.window->comm().PortOpen(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.running->portOpen(), kTimeoutMs);
 
     bench.ui().comDoOnce->click();
     QCOMPARE(bench.messages->texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});

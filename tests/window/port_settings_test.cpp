@@ -1,6 +1,8 @@
 // Port selection and "保存设置" on the real window and real (virtual) serial devices.
 
-#include "window_fixture.h"
+#include "support/port_holder.h"
+#include "support/program_dir.h"
+#include "window_helpers.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -172,8 +174,8 @@ void PortSettingsTest::saveWhilePortHeldByAnotherProgram()
     dir.writeCommSet("4,9600\r\n");
     dir.linkPort(4);
     VirtualSerialPair &busy = dir.linkPort(2);
-    PortHolder other;
-    QVERIFY(other.hold(busy.devicePath()));
+    PortHolder other({busy.devicePath()});
+    QCOMPARE(other.result(), "opened");
     RunningWindow running(dir.path());
     MainWindow &w = *running.window;
     w.show();

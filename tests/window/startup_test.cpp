@@ -2,7 +2,9 @@
 // selection, and the stored port is opened on a real (virtual) serial device.
 
 #include "panel/status_light.h"
-#include "window_fixture.h"
+#include "support/port_holder.h"
+#include "support/program_dir.h"
+#include "window_helpers.h"
 
 #include <QTest>
 
@@ -106,8 +108,8 @@ void StartUpTest::storedPortHeldByAnotherProgram()
     ProgramDir dir;
     dir.writeCommSet("4,9600\r\n");
     VirtualSerialPair &port = dir.linkPort(4);
-    PortHolder other;
-    QVERIFY(other.hold(port.devicePath()));
+    PortHolder other({port.devicePath()});
+    QCOMPARE(other.result(), "opened");
 
     RunningWindow running(dir.path());
     MainWindow &w = *running.window;

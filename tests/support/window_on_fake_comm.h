@@ -5,22 +5,28 @@
 #include "support/message_recorder.h"
 #include "window/main_window.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// The real window on an in-memory serial component with COM1 open, its message boxes recorded.
-// Everything start-up showed or set on the component is forgotten, so a test sees only its own.
+// The real window on an in-memory serial component that start-up opens as COM1 (comm.set
+// "1,9600"), its message boxes recorded instead of shown. Whatever start-up showed or set as
+// the receive threshold is forgotten, so a test sees only its own.
 struct WindowOnFakeComm
 {
     WindowOnFakeComm()
     {
+        QFile commSet(dir.filePath("comm.set"));
+        if (commSet.open(QIODevice::WriteOnly))
+            commSet.write("1,9600\r\n");
+        commSet.close();
+
         auto fake = std::make_unique<FakeComm>();
         auto recorder = std::make_unique<MessageRecorder>();
         comm = fake.get();
         messages = recorder.get();
         window = std::make_unique<MainWindow>(dir.path(), std::move(fake), std::move(recorder));
-        window->selectPort(0);
         messages->boxes.clear();
         comm->thresholdHistory.clear();
     }
@@ -28,6 +34,15 @@ struct WindowOnFakeComm
     Controls &ui() { return window->controls(); }
     WindowState &state() { return window->state(); }
     Light light() { return frontLight(ui()); }
+
+    // The frames sent so far, as upper-case hexadecimal text.
+    QStringList sentHex() const
+    {
+        QStringList frames;
+        for (const QByteArray &frame : comm->sent)
+            frames << QString::fromLatin1(frame.toHex(' ').toUpper());
+        return frames;
+    }
 
     QTemporaryDir dir;
     FakeComm *comm = nullptr;

@@ -1,7 +1,7 @@
 // Holds a serial port from a second process, as another program would.
 //   port_holder <device>           opens the device with QSerialPort
 //   port_holder <directory> <n>    opens port n as co2panel does from that directory
-// Prints "opened" or "failed", then keeps the port until stdin closes.
+// Prints "opened" or "failed", then keeps the port until its input closes.
 #include "link/serial_comm.h"
 
 #include <QCoreApplication>
