@@ -23,64 +23,48 @@ class DeviceAddressTest : public QObject
     Q_OBJECT
 
   private slots:
-    void readAddress();
-    void changeAddressSends_data();
-    void changeAddressSends();
+    void addressRequestSends_data();
+    void addressRequestSends();
     void changeAddressRefuses_data();
     void changeAddressRefuses();
     void requestWithPortClosed_data();
     void requestWithPortClosed();
 };
 
-void DeviceAddressTest::readAddress()
+void DeviceAddressTest::addressRequestSends_data()
 {
-    WindowOnFakeComm w;
-    w.ui().txtState->setPlainText(" 01 03 02 01 A4 B8 6F");
-    const QByteArray frame = bytesOf("FA 25 02 00 00 01 99 FE");
-
-    w.ui().cmdReadAdd->click();
-
-    QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.comm->sent, QList<QByteArray>{frame});
-    QCOMPARE(w.ui().txtCommand->text(), echoOf(frame));
-    QCOMPARE(w.ui().txtState->toPlainText(), QString());
-    QCOMPARE(w.light(), Light::Green);
-    QCOMPARE(w.state().CmdType, 5);
-    QCOMPARE(w.state().RecvLen, 7);
-    QCOMPARE(w.comm->rThreshold, 6);
-    QCOMPARE(w.comm->thresholdHistory, (QList<int>{0, 6}));
-}
-
-void DeviceAddressTest::changeAddressSends_data()
-{
+    QTest::addColumn<bool>("change"); // "执行", or else "读地址"
     QTest::addColumn<QString>("oldAddress");
     QTest::addColumn<QString>("newAddress");
     QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("recvLen");
 
     // clang-format off
-    QTest::newRow("1 to 2") << "1" << "2" << bytesOf("01 06 0B 00 00 02 0A 2F");
-    QTest::newRow("1 to 35") << "1" << "35" << bytesOf("01 06 0B 00 00 23 CA 37");
-    QTest::newRow("35 to 1") << "35" << "1" << bytesOf("23 06 0B 00 00 01 4C AC");
-    QTest::newRow("old 2.9 floored") << "2.9" << "1" << bytesOf("02 06 0B 00 00 01 4A 1D");
-    QTest::newRow("new 35.9 floored") << "1" << "35.9" << bytesOf("01 06 0B 00 00 23 CA 37");
-    QTest::newRow("the initial texts 1 and 1") << "1" << "1" << bytesOf("01 06 0B 00 00 01 4A 2E");
-    QTest::newRow("old 255, the largest byte")
-        << "255" << "1" << bytesOf("FF 06 0B 00 00 01 5F F0");
+    QTest::newRow("read address, any device") << false << "1" << "1" << bytesOf("FA 25 02 00 00 01 99 FE") << 7;
+    QTest::newRow("1 to 2") << true << "1" << "2" << bytesOf("01 06 0B 00 00 02 0A 2F") << 6;
+    QTest::newRow("1 to 35") << true << "1" << "35" << bytesOf("01 06 0B 00 00 23 CA 37") << 6;
+    QTest::newRow("35 to 1") << true << "35" << "1" << bytesOf("23 06 0B 00 00 01 4C AC") << 6;
+    QTest::newRow("old 2.9 floored") << true << "2.9" << "1" << bytesOf("02 06 0B 00 00 01 4A 1D") << 6;
+    QTest::newRow("new 35.9 floored") << true << "1" << "35.9" << bytesOf("01 06 0B 00 00 23 CA 37") << 6;
+    QTest::newRow("the initial texts 1 and 1") << true << "1" << "1" << bytesOf("01 06 0B 00 00 01 4A 2E") << 6;
+    QTest::newRow("old 255, the largest byte") << true << "255" << "1" << bytesOf("FF 06 0B 00 00 01 5F F0") << 6;
     // clang-format on
 }
 
-void DeviceAddressTest::changeAddressSends()
+void DeviceAddressTest::addressRequestSends()
 {
+    QFETCH(bool, change);
     QFETCH(QString, oldAddress);
     QFETCH(QString, newAddress);
     QFETCH(QByteArray, frame);
+    QFETCH(int, recvLen);
 
     WindowOnFakeComm w;
     w.ui().txtSetID(0)->setText(oldAddress);
     w.ui().txtSetID(1)->setText(newAddress);
     w.ui().txtState->setPlainText(" 01 03 02 01 A4 B8 6F");
 
-    w.ui().cmdChangeID->click();
+    (change ? w.ui().cmdChangeID : w.ui().cmdReadAdd)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
     QCOMPARE(w.comm->sent, QList<QByteArray>{frame});
@@ -88,7 +72,7 @@ void DeviceAddressTest::changeAddressSends()
     QCOMPARE(w.ui().txtState->toPlainText(), QString());
     QCOMPARE(w.light(), Light::Green);
     QCOMPARE(w.state().CmdType, 5);
-    QCOMPARE(w.state().RecvLen, 6);
+    QCOMPARE(w.state().RecvLen, recvLen);
     QCOMPARE(w.comm->rThreshold, 6);
     QCOMPARE(w.comm->thresholdHistory, (QList<int>{0, 6}));
 }

@@ -61,196 +61,51 @@ void MeasurementQueryTest::fields_data()
     QTest::addColumn<int>("recvLen");
 
     // Accepted
-    QTest::newRow("start-up values") << "1"
-                                     << "3"
-                                     << "1"
-                                     << "0"
-                                     << ""
-                                     << "01 03 00 00 00 01 84 0A" << 7;
-    QTest::newRow("station 2") << "2"
-                               << "3"
-                               << "1"
-                               << "0"
-                               << ""
-                               << "02 03 00 00 00 01 84 39" << 7;
-    QTest::newRow("blanks around station") << " 12 "
-                                           << "3"
-                                           << "1"
-                                           << "0"
-                                           << ""
-                                           << "0C 03 00 00 00 01 85 17" << 7;
-    QTest::newRow("station 2.9 is 02") << "2.9"
-                                       << "3"
-                                       << "1"
-                                       << "0"
-                                       << ""
-                                       << "02 03 00 00 00 01 84 39" << 7;
-    QTest::newRow("station 255") << "255"
-                                 << "3"
-                                 << "1"
-                                 << "0"
-                                 << ""
-                                 << "FF 03 00 00 00 01 91 D4" << 7;
-    QTest::newRow("station 255.9 is FF") << "255.9"
-                                         << "3"
-                                         << "1"
-                                         << "0"
-                                         << ""
-                                         << "FF 03 00 00 00 01 91 D4" << 7;
-    QTest::newRow("function 3.5 is 04") << "1"
-                                        << "3.5"
-                                        << "1"
-                                        << "0"
-                                        << ""
-                                        << "01 04 00 00 00 01 31 CA" << 7;
-    QTest::newRow("function 2.5 is 02") << "1"
-                                        << "2.5"
-                                        << "1"
-                                        << "0"
-                                        << ""
-                                        << "01 02 00 00 00 01 B9 CA" << 7;
-    QTest::newRow("function 255.4 is FF") << "1"
-                                          << "255.4"
-                                          << "1"
-                                          << "0"
-                                          << ""
-                                          << "01 FF 00 00 00 01 D4 1E" << 7;
-    QTest::newRow("function -0.5 is 00") << "1"
-                                         << "-0.5"
-                                         << "1"
-                                         << "0"
-                                         << ""
-                                         << "01 00 00 00 00 01 C0 0A" << 7;
-    QTest::newRow("start 255") << "1"
-                               << "3"
-                               << "1"
-                               << "255"
-                               << ""
-                               << "01 03 00 FF 00 01 B4 3A" << 7;
-    QTest::newRow("start 5e0") << "1"
-                               << "3"
-                               << "1"
-                               << "5e0"
-                               << ""
-                               << "01 03 00 05 00 01 94 0B" << 7;
-    QTest::newRow("length 24") << "1"
-                               << "3"
-                               << "24"
-                               << "0"
-                               << ""
-                               << "01 03 00 00 00 18 45 C0" << 53;
-    QTest::newRow("length 24.9 is 24") << "1"
-                                       << "3"
-                                       << "24.9"
-                                       << "0"
-                                       << ""
-                                       << "01 03 00 00 00 18 45 C0" << 53;
-    QTest::newRow("length 3") << "1"
-                              << "3"
-                              << "3"
-                              << "0"
-                              << ""
-                              << "01 03 00 00 00 03 05 CB" << 11;
+    // clang-format off
+    QTest::newRow("start-up values") << "1" << "3" << "1" << "0" << "" << "01 03 00 00 00 01 84 0A" << 7;
+    QTest::newRow("station 2") << "2" << "3" << "1" << "0" << "" << "02 03 00 00 00 01 84 39" << 7;
+    QTest::newRow("blanks around station") << " 12 " << "3" << "1" << "0" << "" << "0C 03 00 00 00 01 85 17" << 7;
+    QTest::newRow("station 2.9 is 02") << "2.9" << "3" << "1" << "0" << "" << "02 03 00 00 00 01 84 39" << 7;
+    QTest::newRow("station 255") << "255" << "3" << "1" << "0" << "" << "FF 03 00 00 00 01 91 D4" << 7;
+    QTest::newRow("station 255.9 is FF") << "255.9" << "3" << "1" << "0" << "" << "FF 03 00 00 00 01 91 D4" << 7;
+    QTest::newRow("function 3.5 is 04") << "1" << "3.5" << "1" << "0" << "" << "01 04 00 00 00 01 31 CA" << 7;
+    QTest::newRow("function 2.5 is 02") << "1" << "2.5" << "1" << "0" << "" << "01 02 00 00 00 01 B9 CA" << 7;
+    QTest::newRow("function 255.4 is FF") << "1" << "255.4" << "1" << "0" << "" << "01 FF 00 00 00 01 D4 1E" << 7;
+    QTest::newRow("function -0.5 is 00") << "1" << "-0.5" << "1" << "0" << "" << "01 00 00 00 00 01 C0 0A" << 7;
+    QTest::newRow("start 255") << "1" << "3" << "1" << "255" << "" << "01 03 00 FF 00 01 B4 3A" << 7;
+    QTest::newRow("start 5e0") << "1" << "3" << "1" << "5e0" << "" << "01 03 00 05 00 01 94 0B" << 7;
+    QTest::newRow("length 24") << "1" << "3" << "24" << "0" << "" << "01 03 00 00 00 18 45 C0" << 53;
+    QTest::newRow("length 24.9 is 24") << "1" << "3" << "24.9" << "0" << "" << "01 03 00 00 00 18 45 C0" << 53;
+    QTest::newRow("length 3") << "1" << "3" << "3" << "0" << "" << "01 03 00 00 00 03 05 CB" << 11;
 
     // Refused, in the order the fields are checked
-    QTest::newRow("empty station before all else") << ""
-                                                   << "x"
-                                                   << "y"
-                                                   << "z" << kStationMessage << "" << 0;
-    QTest::newRow("station not a number") << "abc"
-                                          << "3"
-                                          << "1"
-                                          << "0" << kStationMessage << "" << 0;
-    QTest::newRow("function before length and start") << "1"
-                                                      << "x"
-                                                      << "y"
-                                                      << "z" << kFunctionMessage << "" << 0;
-    QTest::newRow("length before start") << "1"
-                                         << "3"
-                                         << "y"
-                                         << "z" << kLengthMessage << "" << 0;
-    QTest::newRow("start before length range") << "1"
-                                               << "3"
-                                               << "25"
-                                               << "z" << kStartMessage << "" << 0;
-    QTest::newRow("length 25") << "1"
-                               << "3"
-                               << "25"
-                               << "0" << kLengthRangeMessage << "" << 0;
-    QTest::newRow("length 0") << "1"
-                              << "3"
-                              << "0"
-                              << "0" << kLengthRangeMessage << "" << 0;
-    QTest::newRow("length 0.9") << "1"
-                                << "3"
-                                << "0.9"
-                                << "0" << kLengthRangeMessage << "" << 0;
-    QTest::newRow("length -3") << "1"
-                               << "3"
-                               << "-3"
-                               << "0" << kLengthRangeMessage << "" << 0;
-    QTest::newRow("length nan") << "1"
-                                << "3"
-                                << "nan"
-                                << "0" << kLengthMessage << "" << 0;
+    QTest::newRow("empty station before all else") << "" << "x" << "y" << "z" << kStationMessage << "" << 0;
+    QTest::newRow("station not a number") << "abc" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("function before length and start") << "1" << "x" << "y" << "z" << kFunctionMessage << "" << 0;
+    QTest::newRow("length before start") << "1" << "3" << "y" << "z" << kLengthMessage << "" << 0;
+    QTest::newRow("start before length range") << "1" << "3" << "25" << "z" << kStartMessage << "" << 0;
+    QTest::newRow("length 25") << "1" << "3" << "25" << "0" << kLengthRangeMessage << "" << 0;
+    QTest::newRow("length 0") << "1" << "3" << "0" << "0" << kLengthRangeMessage << "" << 0;
+    QTest::newRow("length 0.9") << "1" << "3" << "0.9" << "0" << kLengthRangeMessage << "" << 0;
+    QTest::newRow("length -3") << "1" << "3" << "-3" << "0" << kLengthRangeMessage << "" << 0;
+    QTest::newRow("length nan") << "1" << "3" << "nan" << "0" << kLengthMessage << "" << 0;
 
     // A value that does not fit its byte is refused where its field is checked, not sent as 00.
-    QTest::newRow("station 300") << "300"
-                                 << "3"
-                                 << "1"
-                                 << "0" << kStationMessage << "" << 0;
-    QTest::newRow("station 256") << "256"
-                                 << "3"
-                                 << "1"
-                                 << "0" << kStationMessage << "" << 0;
-    QTest::newRow("station -1") << "-1"
-                                << "3"
-                                << "1"
-                                << "0" << kStationMessage << "" << 0;
-    QTest::newRow("station -0.1") << "-0.1"
-                                  << "3"
-                                  << "1"
-                                  << "0" << kStationMessage << "" << 0;
-    QTest::newRow("station 1e300") << "1e300"
-                                   << "3"
-                                   << "1"
-                                   << "0" << kStationMessage << "" << 0;
-    QTest::newRow("station 300 before function") << "300"
-                                                 << "x"
-                                                 << "1"
-                                                 << "0" << kStationMessage << "" << 0;
-    QTest::newRow("function 256") << "1"
-                                  << "256"
-                                  << "1"
-                                  << "0" << kFunctionMessage << "" << 0;
-    QTest::newRow("function 255.5 rounds to 256") << "1"
-                                                  << "255.5"
-                                                  << "1"
-                                                  << "0" << kFunctionMessage << "" << 0;
-    QTest::newRow("function -0.6 rounds to -1") << "1"
-                                                << "-0.6"
-                                                << "1"
-                                                << "0" << kFunctionMessage << "" << 0;
-    QTest::newRow("function 300 before length") << "1"
-                                                << "300"
-                                                << "x"
-                                                << "0" << kFunctionMessage << "" << 0;
-    QTest::newRow("start 256") << "1"
-                               << "3"
-                               << "1"
-                               << "256" << kStartMessage << "" << 0;
-    QTest::newRow("start -1") << "1"
-                              << "3"
-                              << "1"
-                              << "-1" << kStartMessage << "" << 0;
-    QTest::newRow("length before start 300") << "1"
-                                             << "3"
-                                             << "x"
-                                             << "300" << kLengthMessage << "" << 0;
-    QTest::newRow("start 300 before length range") << "1"
-                                                   << "3"
-                                                   << "30"
-                                                   << "300" << kStartMessage << "" << 0;
+    QTest::newRow("station 300") << "300" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("station 256") << "256" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("station -1") << "-1" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("station -0.1") << "-0.1" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("station 1e300") << "1e300" << "3" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("station 300 before function") << "300" << "x" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("function 256") << "1" << "256" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 255.5 rounds to 256") << "1" << "255.5" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function -0.6 rounds to -1") << "1" << "-0.6" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 300 before length") << "1" << "300" << "x" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("start 256") << "1" << "3" << "1" << "256" << kStartMessage << "" << 0;
+    QTest::newRow("start -1") << "1" << "3" << "1" << "-1" << kStartMessage << "" << 0;
+    QTest::newRow("length before start 300") << "1" << "3" << "x" << "300" << kLengthMessage << "" << 0;
+    QTest::newRow("start 300 before length range") << "1" << "3" << "30" << "300" << kStartMessage << "" << 0;
+    // clang-format on
 }
 
 void MeasurementQueryTest::fields()

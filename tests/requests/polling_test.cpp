@@ -36,8 +36,8 @@ class PollingTest : public QObject
     void activeUploadUndoneByNextTick();
     void portClosingWhilePollingGivesOneMessage();
     void wrongFieldWhilePollingGivesOneMessageAtATime();
-    void singleQueryMessageHoldsTicksBack();
-    void periodMessageHoldsTicksBack();
+    void boxHoldsTicksBack_data();
+    void boxHoldsTicksBack();
 };
 
 void PollingTest::period_data()
@@ -46,20 +46,14 @@ void PollingTest::period_data()
     QTest::addColumn<QString>("message"); // empty: accepted
     QTest::addColumn<int>("interval");
 
-    QTest::newRow("50") << "50"
-                        << "" << 50;
-    QTest::newRow("60000") << "60000"
-                           << "" << 60000;
-    QTest::newRow("1000.5 to even") << "1000.5"
-                                    << "" << 1000;
-    QTest::newRow("999.5 to even") << "999.5"
-                                   << "" << 1000;
-    QTest::newRow("50.5 to even") << "50.5"
-                                  << "" << 50;
-    QTest::newRow("60000.6 rounds up") << "60000.6"
-                                       << "" << 60001;
-    QTest::newRow("blanks and exponent") << " 1e3 "
-                                         << "" << 1000;
+    // clang-format off
+    QTest::newRow("50") << "50" << "" << 50;
+    QTest::newRow("60000") << "60000" << "" << 60000;
+    QTest::newRow("1000.5 to even") << "1000.5" << "" << 1000;
+    QTest::newRow("999.5 to even") << "999.5" << "" << 1000;
+    QTest::newRow("50.5 to even") << "50.5" << "" << 50;
+    QTest::newRow("60000.6 rounds up") << "60000.6" << "" << 60001;
+    QTest::newRow("blanks and exponent") << " 1e3 " << "" << 1000;
     QTest::newRow("49.9") << "49.9" << kPeriodRangeMessage << 0;
     QTest::newRow("60001") << "60001" << kPeriodRangeMessage << 0;
     QTest::newRow("negative") << "-100" << kPeriodRangeMessage << 0;
@@ -67,6 +61,7 @@ void PollingTest::period_data()
     QTest::newRow("abc") << "abc" << kPeriodFormatMessage << 0;
     QTest::newRow("empty") << "" << kPeriodFormatMessage << 0;
     QTest::newRow("grouped") << "1,000" << kPeriodFormatMessage << 0;
+    // clang-format on
 }
 
 void PollingTest::period()
@@ -316,15 +311,34 @@ void PollingTest::wrongFieldWhilePollingGivesOneMessageAtATime()
     QVERIFY(w.state().CommReady);
 }
 
-void PollingTest::singleQueryMessageHoldsTicksBack()
+void PollingTest::boxHoldsTicksBack_data()
 {
-    // "单次" pressed while polling runs and the port has gone: its box is the only one.
+    QTest::addColumn<bool>("singleQuery"); // "单次" pressed, or else a new period "abc" started
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("countersRestart");
+    QTest::addColumn<bool>("commReady"); // after the box
+
+    // clang-format off
+    QTest::newRow("单次 with the port gone") << true << kPortMessage << false << false;
+    QTest::newRow("refused period with the port gone") << false << kPeriodFormatMessage << true << true;
+    // clang-format on
+}
+
+// A box opened while polling runs and the port has gone is the only one: no tick counts, sends
+// or opens a second box behind it.
+void PollingTest::boxHoldsTicksBack()
+{
+    QFETCH(bool, singleQuery);
+    QFETCH(QString, message);
+    QFETCH(bool, countersRestart);
+    QFETCH(bool, commReady);
+
     WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
     QVERIFY(ticks.wait(kWait));
-    const QString counter = ui.lblCounter->text();
+    const QString counter = countersRestart ? QString("1") : ui.lblCounter->text();
     int ticksWhileOpen = 0;
     w.messages->whileOpen = [&] {
         const int before = int(ticks.count());
@@ -333,41 +347,23 @@ void PollingTest::singleQueryMessageHoldsTicksBack()
     };
     w.comm->open = false;
 
-    ui.comDoOnce->click();
+    if (singleQuery)
+        ui.comDoOnce->click();
+    else
+        startPolling(ui, "abc");
 
     QVERIFY(ticksWhileOpen > 0);
-    QCOMPARE(w.messages->texts(), QStringList{kPortMessage});
+    QCOMPARE(w.messages->texts(), QStringList{message});
     QCOMPARE(ui.lblCounter->text(), counter);
-    QVERIFY(!w.state().CommReady);
+    QCOMPARE(w.state().CommReady, commReady);
+    if (commReady)
+        return;
 
+    // With the port marked gone, later ticks stay quiet.
     const int ticksBefore = int(ticks.count());
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= ticksBefore + 3, kWait);
     QCOMPARE(w.messages->boxes.size(), 1);
     QCOMPARE(ui.lblCounter->text(), counter);
-}
-
-void PollingTest::periodMessageHoldsTicksBack()
-{
-    // A refused new period while polling runs and the port has gone: the period's box alone.
-    WindowOnFakeComm w;
-    Controls &ui = w.ui();
-    QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
-    startPolling(ui, "50");
-    QVERIFY(ticks.wait(kWait));
-    int ticksWhileOpen = 0;
-    w.messages->whileOpen = [&] {
-        const int before = int(ticks.count());
-        QTest::qWait(300);
-        ticksWhileOpen += int(ticks.count()) - before;
-    };
-    w.comm->open = false;
-
-    startPolling(ui, "abc");
-
-    QVERIFY(ticksWhileOpen > 0);
-    QCOMPARE(w.messages->texts(), QStringList{kPeriodFormatMessage});
-    QCOMPARE(ui.lblCounter->text(), QString("1"));
-    QVERIFY(w.state().CommReady);
 }
 
 QTEST_MAIN(PollingTest)

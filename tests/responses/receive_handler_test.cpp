@@ -65,102 +65,57 @@ void ReceiveHandlerTest::reply_data()
     const QString r420 = "01 03 02 01 A4 B8 6F";
     const QString three = "01 03 06 01 A4 00 10 FF FF 51 08"; // 420, 16, 65535
 
+    // clang-format off
     // Measurements: whole frames with a correct CRC
     QTest::newRow("420") << 1 << 7 << 4 << 2 << r420 << " " + r420 << "420" << p << a << 1 << true;
-    QTest::newRow("420, 16, 65535")
-        << 1 << 11 << 4 << 2 << three << " " + three << "420" << p << a << 2 << true;
-    QTest::newRow("65535 first is shown") << 1 << 7 << 4 << 2 << "01 03 02 FF FF B9 F4"
-                                          << " 01 03 02 FF FF B9 F4"
-                                          << "65535" << p << a << 1 << true;
-    QTest::newRow("65535 second not counted") << 1 << 9 << 4 << 2 << "01 03 04 01 A4 FF FF BB 9C"
-                                              << " 01 03 04 01 A4 FF FF BB 9C"
-                                              << "420" << p << a << 1 << true;
-    QTest::newRow("RecvLen bounds registers")
-        << 1 << 7 << 4 << 2 << three << " " + three << "420" << p << a << 1 << true;
-    QTest::newRow("frame shorter than RecvLen")
-        << 1 << 11 << 4 << 2 << r420 << " " + r420 << "420" << p << a << 1 << true;
-    QTest::newRow("odd byte count: half register left")
-        << 1 << 11 << 4 << 2 << "01 03 03 01 A4 00 6E 8E"
-        << " 01 03 03 01 A4 00 6E 8E"
-        << "420" << p << a << 1 << true;
-    QTest::newRow("trailing bytes") << 1 << 11 << 4 << 2 << r420 + " 00 11"
-                                    << " " + r420 + " 00 11"
-                                    << "420" << p << a << 1 << true;
-    QTest::newRow("two frames in one event")
-        << 1 << 11 << 4 << 2 << three + " 01 03 06 01 F4 00 20 00 30 90 AF"
-        << " " + three + " 01 03 06 01 F4 00 20 00 30 90 AF"
-        << "420" << p << a << 2 << true;
-    QTest::newRow("RecvLen 5") << 1 << 5 << 4 << 2 << r420 << " " + r420 << v << p << a << 1
-                               << true;
-    QTest::newRow("RecvLen 0") << 1 << 0 << 4 << 2 << three << " " + three << v << p << a << 1
-                               << true;
-    QTest::newRow("no registers") << 1 << 7 << 4 << 2 << "01 03 00 20 F0"
-                                  << " 01 03 00 20 F0" << v << p << a << 1 << true;
+    QTest::newRow("420, 16, 65535") << 1 << 11 << 4 << 2 << three << " " + three << "420" << p << a << 2 << true;
+    QTest::newRow("65535 first is shown") << 1 << 7 << 4 << 2 << "01 03 02 FF FF B9 F4" << " 01 03 02 FF FF B9 F4" << "65535" << p << a << 1 << true;
+    QTest::newRow("65535 second not counted") << 1 << 9 << 4 << 2 << "01 03 04 01 A4 FF FF BB 9C" << " 01 03 04 01 A4 FF FF BB 9C" << "420" << p << a << 1 << true;
+    QTest::newRow("RecvLen bounds registers") << 1 << 7 << 4 << 2 << three << " " + three << "420" << p << a << 1 << true;
+    QTest::newRow("frame shorter than RecvLen") << 1 << 11 << 4 << 2 << r420 << " " + r420 << "420" << p << a << 1 << true;
+    QTest::newRow("odd byte count: half register left") << 1 << 11 << 4 << 2 << "01 03 03 01 A4 00 6E 8E" << " 01 03 03 01 A4 00 6E 8E" << "420" << p << a << 1 << true;
+    QTest::newRow("trailing bytes") << 1 << 11 << 4 << 2 << r420 + " 00 11" << " " + r420 + " 00 11" << "420" << p << a << 1 << true;
+    QTest::newRow("two frames in one event") << 1 << 11 << 4 << 2 << three + " 01 03 06 01 F4 00 20 00 30 90 AF" << " " + three + " 01 03 06 01 F4 00 20 00 30 90 AF" << "420" << p << a << 2 << true;
+    QTest::newRow("RecvLen 5") << 1 << 5 << 4 << 2 << r420 << " " + r420 << v << p << a << 1 << true;
+    QTest::newRow("RecvLen 0") << 1 << 0 << 4 << 2 << three << " " + three << v << p << a << 1 << true;
+    QTest::newRow("no registers") << 1 << 7 << 4 << 2 << "01 03 00 20 F0" << " 01 03 00 20 F0" << v << p << a << 1 << true;
 
     // Measurements that are not a whole, correct frame: shown and counted, never decoded
-    QTest::newRow("header only") << 1 << 7 << 4 << 2 << "01 03 02 01"
-                                 << " 01 03 02 01" << v << p << a << 1 << true;
-    QTest::newRow("CRC missing") << 1 << 7 << 4 << 2 << "01 03 02 01 A4"
-                                 << " 01 03 02 01 A4" << v << p << a << 1 << true;
-    QTest::newRow("one CRC byte") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 B8"
-                                  << " 01 03 02 01 A4 B8" << v << p << a << 1 << true;
-    QTest::newRow("byte count beyond reply") << 1 << 11 << 4 << 2 << "01 03 04 01 A4 B8 6F"
-                                             << " 01 03 04 01 A4 B8 6F" << v << p << a << 1 << true;
-    QTest::newRow("bad CRC") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 B8 6E"
-                             << " 01 03 02 01 A4 B8 6E" << v << p << a << 1 << true;
-    QTest::newRow("corrupted data") << 1 << 7 << 4 << 2 << "01 03 02 01 A5 B8 6F"
-                                    << " 01 03 02 01 A5 B8 6F" << v << p << a << 1 << true;
-    QTest::newRow("CRC high byte first") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 6F B8"
-                                         << " 01 03 02 01 A4 6F B8" << v << p << a << 1 << true;
-    QTest::newRow("corrupted three registers")
-        << 1 << 11 << 4 << 2 << "01 03 06 01 A4 00 10 FF FF 51 09"
-        << " 01 03 06 01 A4 00 10 FF FF 51 09" << v << p << a << 1 << true;
-    QTest::newRow("stray byte before the frame")
-        << 1 << 7 << 4 << 2 << "00 " + r420 << " 00 " + r420 << v << p << a << 1 << true;
-    QTest::newRow("exception reply") << 1 << 7 << 4 << 2 << "01 83 02 C0 F1"
-                                     << " 01 83 02 C0 F1" << v << p << a << 1 << true;
-    QTest::newRow("single byte 05") << 1 << 7 << 4 << 2 << "05"
-                                    << " 05" << v << p << a << 1 << true;
-    QTest::newRow("no bytes") << 1 << 7 << 4 << 2 << ""
-                              << "" << v << p << a << 1 << true;
+    QTest::newRow("header only") << 1 << 7 << 4 << 2 << "01 03 02 01" << " 01 03 02 01" << v << p << a << 1 << true;
+    QTest::newRow("CRC missing") << 1 << 7 << 4 << 2 << "01 03 02 01 A4" << " 01 03 02 01 A4" << v << p << a << 1 << true;
+    QTest::newRow("one CRC byte") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 B8" << " 01 03 02 01 A4 B8" << v << p << a << 1 << true;
+    QTest::newRow("byte count beyond reply") << 1 << 11 << 4 << 2 << "01 03 04 01 A4 B8 6F" << " 01 03 04 01 A4 B8 6F" << v << p << a << 1 << true;
+    QTest::newRow("bad CRC") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 B8 6E" << " 01 03 02 01 A4 B8 6E" << v << p << a << 1 << true;
+    QTest::newRow("corrupted data") << 1 << 7 << 4 << 2 << "01 03 02 01 A5 B8 6F" << " 01 03 02 01 A5 B8 6F" << v << p << a << 1 << true;
+    QTest::newRow("CRC high byte first") << 1 << 7 << 4 << 2 << "01 03 02 01 A4 6F B8" << " 01 03 02 01 A4 6F B8" << v << p << a << 1 << true;
+    QTest::newRow("corrupted three registers") << 1 << 11 << 4 << 2 << "01 03 06 01 A4 00 10 FF FF 51 09" << " 01 03 06 01 A4 00 10 FF FF 51 09" << v << p << a << 1 << true;
+    QTest::newRow("stray byte before the frame") << 1 << 7 << 4 << 2 << "00 " + r420 << " 00 " + r420 << v << p << a << 1 << true;
+    QTest::newRow("exception reply") << 1 << 7 << 4 << 2 << "01 83 02 C0 F1" << " 01 83 02 C0 F1" << v << p << a << 1 << true;
+    QTest::newRow("single byte 05") << 1 << 7 << 4 << 2 << "05" << " 05" << v << p << a << 1 << true;
+    QTest::newRow("no bytes") << 1 << 7 << 4 << 2 << "" << "" << v << p << a << 1 << true;
 
     // Parameter replies
-    QTest::newRow("parameter 65531") << 2 << 7 << 4 << 2 << "01 03 02 FF FB B8 37"
-                                     << " 01 03 02 FF FB B8 37" << v << "65531" << a << 1 << true;
-    QTest::newRow("parameter 500") << 2 << 7 << 4 << 2 << "01 03 02 01 F4 B8 53"
-                                   << " 01 03 02 01 F4 B8 53" << v << "500" << a << 1 << true;
-    QTest::newRow("parameter short") << 2 << 7 << 4 << 2 << "01 03 02 FF"
-                                     << " 01 03 02 FF" << v << p << a << 1 << true;
-    QTest::newRow("parameter bad CRC") << 2 << 7 << 4 << 2 << "01 03 02 FF FB B8 38"
-                                       << " 01 03 02 FF FB B8 38" << v << p << a << 1 << true;
-    QTest::newRow("parameter with one data byte")
-        << 2 << 7 << 4 << 2 << "01 03 01 05 30 4B"
-        << " 01 03 01 05 30 4B" << v << p << a << 1 << true;
-    QTest::newRow("parameter row without a box")
-        << 2 << 7 << 0 << 2 << "01 03 02 FF FB B8 37"
-        << " 01 03 02 FF FB B8 37" << v << p << a << 1 << true;
+    QTest::newRow("parameter 65531") << 2 << 7 << 4 << 2 << "01 03 02 FF FB B8 37" << " 01 03 02 FF FB B8 37" << v << "65531" << a << 1 << true;
+    QTest::newRow("parameter 500") << 2 << 7 << 4 << 2 << "01 03 02 01 F4 B8 53" << " 01 03 02 01 F4 B8 53" << v << "500" << a << 1 << true;
+    QTest::newRow("parameter short") << 2 << 7 << 4 << 2 << "01 03 02 FF" << " 01 03 02 FF" << v << p << a << 1 << true;
+    QTest::newRow("parameter bad CRC") << 2 << 7 << 4 << 2 << "01 03 02 FF FB B8 38" << " 01 03 02 FF FB B8 38" << v << p << a << 1 << true;
+    QTest::newRow("parameter with one data byte") << 2 << 7 << 4 << 2 << "01 03 01 05 30 4B" << " 01 03 01 05 30 4B" << v << p << a << 1 << true;
+    QTest::newRow("parameter row without a box") << 2 << 7 << 0 << 2 << "01 03 02 FF FB B8 37" << " 01 03 02 FF FB B8 37" << v << p << a << 1 << true;
 
     // Address replies: byte 3, as the reply stands
-    QTest::newRow("address 10") << 5 << 7 << 4 << 2 << "01 25 01 0A 91 84"
-                                << " 01 25 01 0A 91 84" << v << p << "10" << 1 << true;
-    QTest::newRow("address 250") << 5 << 7 << 4 << 2 << "FA 25 01 FA"
-                                 << " FA 25 01 FA" << v << p << "250" << 1 << true;
-    QTest::newRow("address short") << 5 << 7 << 4 << 2 << "01 25 01"
-                                   << " 01 25 01" << v << p << a << 1 << true;
+    QTest::newRow("address 10") << 5 << 7 << 4 << 2 << "01 25 01 0A 91 84" << " 01 25 01 0A 91 84" << v << p << "10" << 1 << true;
+    QTest::newRow("address 250") << 5 << 7 << 4 << 2 << "FA 25 01 FA" << " FA 25 01 FA" << v << p << "250" << 1 << true;
+    QTest::newRow("address short") << 5 << 7 << 4 << 2 << "01 25 01" << " 01 25 01" << v << p << a << 1 << true;
 
     // Nothing to decode
-    QTest::newRow("CmdType 0") << 0 << 11 << 4 << 2 << r420 << " " + r420 << v << p << a << 1
-                               << true;
-    QTest::newRow("CmdType 3") << 3 << 6 << 4 << 2 << "02 06 0A 09 01 F4 5A 34"
-                               << " 02 06 0A 09 01 F4 5A 34" << v << p << a << 1 << true;
-    QTest::newRow("every digit") << 0 << 11 << 4 << 2 << "0A FF 00 0F 10 9B"
-                                 << " 0A FF 00 0F 10 9B" << v << p << a << 1 << true;
+    QTest::newRow("CmdType 0") << 0 << 11 << 4 << 2 << r420 << " " + r420 << v << p << a << 1 << true;
+    QTest::newRow("CmdType 3") << 3 << 6 << 4 << 2 << "02 06 0A 09 01 F4 5A 34" << " 02 06 0A 09 01 F4 5A 34" << v << p << a << 1 << true;
+    QTest::newRow("every digit") << 0 << 11 << 4 << 2 << "0A FF 00 0F 10 9B" << " 0A FF 00 0F 10 9B" << v << p << a << 1 << true;
 
     // Other events: counted only
-    QTest::newRow("device lost") << 1 << 7 << 4 << 1010 << r420 << kReplyBefore << v << p << a << 1
-                                 << false;
-    QTest::newRow("event 1") << 1 << 7 << 4 << 1 << r420 << kReplyBefore << v << p << a << 1
-                             << false;
+    QTest::newRow("device lost") << 1 << 7 << 4 << 1010 << r420 << kReplyBefore << v << p << a << 1 << false;
+    QTest::newRow("event 1") << 1 << 7 << 4 << 1 << r420 << kReplyBefore << v << p << a << 1 << false;
+    // clang-format on
 }
 
 void ReceiveHandlerTest::reply()
