@@ -1,13 +1,79 @@
+#include "link/port_survey.h"
+#include "window/command_line.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTextStream>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Answers a command line that needs no window; nothing when the window should open.
+std::optional<int> answer(const CommandLine &line, const QString &settingsDir)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (line.action) {
+    case CommandLine::Action::Run: return std::nullopt;
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+        out << line.text << (line.text.endsWith('\n') ? "" : "\n");
+        return 0;
+    case CommandLine::Action::ListPorts:
+        out << portTableText(serialDevices(), portMappings(settingsDir));
+        return 0;
+    case CommandLine::Action::Fail: err << line.text << "\n"; return 2;
+    }
+    return std::nullopt;
+}
+
+// Qt's own options are single-dash words (-platform, -style, -geometry ...); the window's
+// application takes them off the line.
+bool mayHoldQtOptions(const QStringList &arguments)
+{
+    return std::any_of(arguments.begin() + 1, arguments.end(), [](const QString &a) {
+        return a.size() > 2 && a.startsWith('-') && !a.startsWith(QLatin1String("--"));
+    });
+}
+
+QString settingsDirFor(const CommandLine &line)
+{
+    return line.settingsDir.isEmpty() ? QCoreApplication::applicationDirPath() : line.settingsDir;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, version, the port list and a wrong line need no display. Qt's own options are not
+    // known here; with them the window's application takes them off and the line is read again.
+    const QStringList arguments = argumentList(argc, argv);
+    const CommandLine early = parseCommandLine(arguments);
+    const bool failed = early.action == CommandLine::Action::Fail;
+    if (early.action != CommandLine::Action::Run && !(failed && mayHoldQtOptions(arguments))) {
+        const QCoreApplication app(argc, argv);
+        const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+        return answer(line, settingsDirFor(line)).value_or(0);
+    }
+
     QApplication app(argc, argv);
-    MainWindow window(QCoreApplication::applicationDirPath());
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+    if (const auto result = answer(line, settingsDirFor(line)))
+        return *result;
+
+    MainWindow window(settingsDirFor(line));
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line.
+struct CommandLine
+{
+    enum class Action {
+        Run,         // open the window
+        ShowHelp,    // print `text` (the usage) and end
+        ShowVersion, // print `text` (name and version) and end
+        ListPorts,   // print the port table and end
+        Fail,        // print `text` (what is wrong) and end with an error
+    };
+
+    Action action = Action::Run;
+    QString text;
+    QString settingsDir; // --settings-dir; empty when not given
+};
+
+// Parses the program's arguments (the first is the program itself). Adding an option means a
+// field above, one QCommandLineOption in the parser and one line where its value is taken.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// "co2panel 1.2.3", the version set once in the build.
+QString versionText();

@@ -1,0 +1,73 @@
+#include "window/command_line.h"
+
+#include <QTest>
+
+using Action = CommandLine::Action;
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+// The program's options: what each asks for, and the lines it refuses.
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void parse_data();
+    void parse();
+};
+
+void CommandLineTest::parse_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("settingsDir");
+    QTest::addColumn<QString>("textHas"); // a piece of the printed text
+
+    const QString version = QStringLiteral(CO2_VERSION);
+    QTest::newRow("nothing") << "" << Action::Run << ""
+                             << "";
+    QTest::newRow("settings dir") << "--settings-dir /tmp/a b" << Action::Fail << ""
+                                  << "b";
+    QTest::newRow("settings dir=") << "--settings-dir=/tmp/a" << Action::Run << "/tmp/a"
+                                   << "";
+    QTest::newRow("settings dir, then value") << "--settings-dir /x" << Action::Run << "/x"
+                                              << "";
+    QTest::newRow("settings dir without value") << "--settings-dir" << Action::Fail << ""
+                                                << "settings-dir";
+    QTest::newRow("empty settings dir") << "--settings-dir=" << Action::Fail << ""
+                                        << "settings-dir";
+    QTest::newRow("list ports") << "--list-ports" << Action::ListPorts << ""
+                                << "";
+    QTest::newRow("list ports of a folder")
+        << "--list-ports --settings-dir /y" << Action::ListPorts << "/y"
+        << "";
+    QTest::newRow("help") << "--help" << Action::ShowHelp << ""
+                          << "--settings-dir <DIR>";
+    QTest::newRow("-h") << "-h" << Action::ShowHelp << ""
+                        << "--list-ports";
+    QTest::newRow("help wins") << "--list-ports --help" << Action::ShowHelp << ""
+                               << "--version";
+    QTest::newRow("version") << "--version" << Action::ShowVersion << ""
+                             << "co2panel " + version;
+    QTest::newRow("-v") << "-v" << Action::ShowVersion << "" << version;
+    QTest::newRow("unknown option") << "--bogus" << Action::Fail << ""
+                                    << "bogus";
+    QTest::newRow("stray argument") << "COM3" << Action::Fail << ""
+                                    << "COM3";
+}
+
+void CommandLineTest::parse()
+{
+    QFETCH(QString, line);
+    QFETCH(Action, action);
+    QFETCH(QString, settingsDir);
+    QFETCH(QString, textHas);
+
+    const CommandLine parsed =
+        parseCommandLine(QStringList{"co2panel"} + line.split(' ', Qt::SkipEmptyParts));
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.settingsDir, settingsDir);
+    QVERIFY2(parsed.text.contains(textHas), qPrintable(parsed.text));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "command_line_test.moc"
