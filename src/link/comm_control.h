@@ -57,4 +57,10 @@ class CommControl : public QObject
 
   signals:
     void OnComm();
+
+    // Every byte as it goes out and as it comes in, each exactly once and in order, whatever the
+    // receive threshold and whether a handler takes the bytes or discards them. For listeners
+    // beside the handlers (the traffic record); the handlers never use them.
+    void bytesSent(const QByteArray &bytes);
+    void bytesReceived(const QByteArray &bytes);
 };

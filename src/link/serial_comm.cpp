@@ -58,8 +58,11 @@ bool SerialComm::setSettings(const QString &settings)
 bool SerialComm::setPortOpen(bool open)
 {
     if (!open) {
-        if (port_.isOpen())
+        if (port_.isOpen()) {
+            reportArrivals();
             port_.close();
+        }
+        reported_ = 0;
         return true;
     }
     if (port_.isOpen())
@@ -73,6 +76,7 @@ bool SerialComm::setPortOpen(bool open)
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    reported_ = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
         port_.clearError();
         return false;
@@ -89,8 +93,13 @@ bool SerialComm::setInBufferCount(int count)
 {
     if (count != 0)
         return false;
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        // Discarded bytes are still passed on to the listeners first.
+        reportArrivals();
+        reportDriverBytes();
         port_.clear(QSerialPort::Input); // the driver's buffer and QSerialPort's own
+    }
+    reported_ = 0;
     return true;
 }
 
@@ -154,10 +163,15 @@ bool SerialComm::setOutput(const QByteArray &bytes)
     if (port_.bytesToWrite() == 0)
         written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
 #endif
+    if (written > 0)
+        emit bytesSent(bytes.left(written));
     const QByteArray rest = bytes.mid(written);
     if (rest.isEmpty())
         return true;
-    if (port_.write(rest) != rest.size())
+    const qint64 queued = port_.write(rest);
+    if (queued > 0)
+        emit bytesSent(rest.left(queued));
+    if (queued != rest.size())
         return false;
     port_.flush();
     return port_.isOpen();
@@ -167,7 +181,37 @@ QByteArray SerialComm::Input()
 {
     if (!port_.isOpen())
         return {};
-    return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+    reportArrivals();
+    QByteArray bytes = inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+    reported_ = std::max<qint64>(reported_ - bytes.size(), 0);
+    return bytes;
+}
+
+void SerialComm::reportArrivals()
+{
+    // QSerialPort appends what it reads to its buffer; the bytes beyond those already reported
+    // are the new ones.
+    const qint64 waiting = port_.isOpen() ? port_.bytesAvailable() : 0;
+    if (waiting > reported_) {
+        const qint64 fresh = waiting - reported_;
+        reported_ = waiting;
+        emit bytesReceived(port_.peek(waiting).right(fresh));
+    }
+    reported_ = waiting;
+}
+
+void SerialComm::reportDriverBytes()
+{
+#ifdef Q_OS_UNIX
+    // Bytes the driver holds but QSerialPort has not read yet; the port is non-blocking.
+    char chunk[256];
+    for (;;) {
+        const auto got = ::read(port_.handle(), chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        emit bytesReceived(QByteArray(chunk, got));
+    }
+#endif
 }
 
 void SerialComm::scheduleThresholdCheck()
@@ -184,6 +228,7 @@ void SerialComm::scheduleThresholdCheck()
 void SerialComm::checkThreshold()
 {
     checkPending_ = false;
+    reportArrivals();
     if (rThreshold_ > 0 && port_.isOpen() && port_.bytesAvailable() >= rThreshold_)
         raise(EvReceive);
 }
@@ -196,7 +241,9 @@ void SerialComm::onError(QSerialPort::SerialPortError error)
     if (!port_.isOpen())
         return;
     // A vanished device keeps reporting the error as fast as it can: close at the first one.
+    reportArrivals();
     port_.close();
+    reported_ = 0;
     QMetaObject::invokeMethod(
         this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
 }

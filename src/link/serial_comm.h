@@ -38,6 +38,8 @@ class SerialComm : public CommControl
     QString deviceName() const { return devicePath_; }
 
   private:
+    void reportArrivals();
+    void reportDriverBytes();
     void scheduleThresholdCheck();
     void checkThreshold();
     void onError(QSerialPort::SerialPortError error);
@@ -55,4 +57,5 @@ class SerialComm : public CommControl
     int sThreshold_ = 0;
     int commEvent_ = 0;
     bool checkPending_ = false;
+    qint64 reported_ = 0; // bytes in QSerialPort's buffer already passed to bytesReceived
 };

@@ -14,8 +14,10 @@ MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> c
     : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
       messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
       holdingMessages_(*messages_, state_.holdTicks), panel_{ui_, state_, *comm_, holdingMessages_,
-                                                             programDir}
+                                                             programDir},
+      recorder_(state_.replyTimeoutMs)
 {
+    recorder_.listenTo(*comm_);
     buildWindow(this, ui_);
     comm_->setObjectName("MSComm1");
     connectHandlers();

@@ -5,6 +5,7 @@
 #include "panel/message_boxes.h"
 #include "panel/panel.h"
 #include "panel/window_state.h"
+#include "traffic_recorder.h"
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class MainWindow : public QWidget
     WindowState &state() { return state_; }
     CommControl &comm() { return *comm_; }
     Panel &panel() { return panel_; }
+    TrafficRecorder &trafficRecorder() { return recorder_; }
 
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
@@ -39,4 +41,5 @@ class MainWindow : public QWidget
     std::unique_ptr<MessageBoxes> messages_;
     TickHoldingMessageBoxes holdingMessages_;
     Panel panel_;
+    TrafficRecorder recorder_;
 };

@@ -34,6 +34,8 @@ class SerialCommTest : public QObject
     void outputGoesOutInOrder();
     void discardWaitingBytes_data();
     void discardWaitingBytes();
+    void listenersHearEveryByteOnce_data();
+    void listenersHearEveryByteOnce();
     void openFailsWhenMissing_data();
     void openFailsWhenMissing();
     void openFailsWhenHeldElsewhere_data();
@@ -294,6 +296,9 @@ void SerialCommTest::discardWaitingBytes()
 
     QVERIFY(openComm());
     QSignalSpy events(comm_.get(), &CommControl::OnComm);
+    QByteArray heard;
+    connect(comm_.get(), &CommControl::bytesReceived, this,
+            [&heard](const QByteArray &bytes) { heard += bytes; });
     QVERIFY(comm_->setRThreshold(0));
 
     QVERIFY(pair_->write(bytesFrom(1, 7)));
@@ -315,6 +320,56 @@ void SerialCommTest::discardWaitingBytes()
     QVERIFY(pair_->write(after));
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);
     QCOMPARE(comm_->Input(), after);
+    // The listeners heard the discarded bytes too, once.
+    QCOMPARE(heard, bytesFrom(1, 7) + after);
+}
+
+// Whatever the threshold, and whether the receive handler takes bytes or discards them, the
+// listeners hear every byte once and in order, and every byte sent.
+void SerialCommTest::listenersHearEveryByteOnce_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<bool>("discardAfterInput");
+    QTest::newRow("no receive events") << 0 << false;
+    QTest::newRow("threshold 1") << 1 << false;
+    QTest::newRow("threshold 7, buffer emptied after input") << 7 << true;
+    QTest::newRow("threshold 11, buffer emptied after input") << 11 << true;
+}
+
+void SerialCommTest::listenersHearEveryByteOnce()
+{
+    QFETCH(int, threshold);
+    QFETCH(bool, discardAfterInput);
+    QVERIFY(openComm());
+    QByteArray heard;
+    QByteArray sent;
+    connect(comm_.get(), &CommControl::bytesReceived, this,
+            [&heard](const QByteArray &bytes) { heard += bytes; });
+    connect(comm_.get(), &CommControl::bytesSent, this,
+            [&sent](const QByteArray &bytes) { sent += bytes; });
+    connect(comm_.get(), &CommControl::OnComm, this, [this, discardAfterInput] {
+        comm_->Input();
+        if (discardAfterInput)
+            comm_->setInBufferCount(0);
+    });
+    QVERIFY(comm_->setRThreshold(threshold));
+
+    const QByteArray request = QByteArray::fromHex("010300000001840a");
+    QVERIFY(comm_->setOutput(request));
+    QCOMPARE(sent, request);
+    QCOMPARE(pair_->read(8), request);
+
+    QByteArray line;
+    for (int piece = 0; piece < 5; ++piece) {
+        const QByteArray bytes = bytesFrom(0x10 * (piece + 1), 3 + piece);
+        line += bytes;
+        QVERIFY(pair_->write(bytes));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), line.size(), 10000);
+    QCOMPARE(heard, line);
+    QVERIFY(comm_->setInBufferCount(0));
+    QCOMPARE(heard, line);
 }
 
 void SerialCommTest::openFailsWhenMissing_data()

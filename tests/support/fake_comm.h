@@ -76,6 +76,7 @@ class FakeComm : public CommControl
         if (!open)
             return false;
         sent.append(bytes);
+        emit bytesSent(bytes);
         return true;
     }
     QByteArray Input() override
@@ -90,6 +91,7 @@ class FakeComm : public CommControl
     void deliver(const QByteArray &bytes)
     {
         input += bytes;
+        emit bytesReceived(bytes);
         if (rThreshold > 0 && input.size() >= rThreshold)
             raise(EvReceive);
     }
