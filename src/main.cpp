@@ -74,6 +74,8 @@ int main(int argc, char *argv[])
         return *result;
 
     MainWindow window(settingsDirFor(line));
+    if (line.replyTimeoutMs > 0)
+        window.state().replyTimeoutMs = line.replyTimeoutMs;
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();

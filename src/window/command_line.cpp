@@ -32,7 +32,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "settings-dir", "用 DIR 存放 comm.set 和 COMn 链接，不按程序位置选择。", "DIR");
     const QCommandLineOption listPorts("list-ports",
                                        "列出找到的串口设备和 COM1–COM16 的映射，然后退出。");
-    parser.addOptions({help, version, settingsDir, listPorts});
+    const QCommandLineOption timeout(
+        "timeout", "等待应答 MS 毫秒 (10–60000，默认 1000)，过后算作无应答。", "MS");
+    const QCommandLineOption csv("csv", "把每个浓度读数追加到 CSV 文件 FILE。", "FILE");
+    parser.addOptions({help, version, settingsDir, listPorts, timeout, csv});
 
     if (!parser.parse(arguments))
         return finished(CommandLine::Action::Fail, parser.errorText());
@@ -52,6 +55,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     line.settingsDir = parser.value(settingsDir);
     if (parser.isSet(settingsDir) && line.settingsDir.isEmpty())
         return finished(CommandLine::Action::Fail, "--settings-dir 需要一个文件夹");
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        line.replyTimeoutMs = parser.value(timeout).toInt(&number);
+        if (!number || line.replyTimeoutMs < 10 || line.replyTimeoutMs > 60000)
+            return finished(CommandLine::Action::Fail, "--timeout 需要 10 到 60000 之间的毫秒数");
+    }
+    line.csvFile = parser.value(csv);
+    if (parser.isSet(csv) && line.csvFile.isEmpty())
+        return finished(CommandLine::Action::Fail, "--csv 需要一个文件名");
     if (parser.isSet(listPorts))
         line.action = CommandLine::Action::ListPorts;
     return line;

@@ -16,7 +16,9 @@ struct CommandLine
 
     Action action = Action::Run;
     QString text;
-    QString settingsDir; // --settings-dir; empty when not given
+    QString settingsDir;    // --settings-dir; empty when not given
+    int replyTimeoutMs = 0; // --timeout; 0 when not given
+    QString csvFile;        // --csv; empty when not given
 };
 
 // Parses the program's arguments (the first is the program itself). Adding an option means a

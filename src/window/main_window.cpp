@@ -9,6 +9,8 @@
 #include "responses/receive_handler.h"
 #include "window_layout.h"
 
+#include <QLayout>
+
 MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm,
                        std::unique_ptr<MessageBoxes> messages)
     : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
@@ -20,8 +22,10 @@ MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> c
     recorder_.listenTo(*comm_);
     buildWindow(this, ui_);
     comm_->setObjectName("MSComm1");
+    addStatusLine();
     connectHandlers();
     startUp(panel_);
+    showTraffic();
 }
 
 MainWindow::~MainWindow() = default;
@@ -30,6 +34,25 @@ void MainWindow::selectPort(int index)
 {
     ui_.Combo1->setCurrentIndex(index);
     portSelected(panel_);
+    showTraffic();
+}
+
+// Under the fixed area: the window grows by the line's height and nothing above it moves.
+void MainWindow::addStatusLine()
+{
+    const QSize fixedArea = size();
+    statusLine_ = new StatusLine(this);
+    statusLine_->setGeometry(0, fixedArea.height(), fixedArea.width(), StatusLine::Height);
+    setFixedSize(fixedArea.width(), fixedArea.height() + StatusLine::Height);
+    statusLine_->layout()->activate();
+    connect(&recorder_, &TrafficRecorder::outcomeChanged, this, &MainWindow::showTraffic);
+}
+
+void MainWindow::showTraffic()
+{
+    statusLine_->showPort(*comm_);
+    statusLine_->showOutcome(recorder_.lastOutcome());
+    statusLine_->showCounts(recorder_.counts());
 }
 
 void MainWindow::connectHandlers()
@@ -47,4 +70,7 @@ void MainWindow::connectHandlers()
     connect(ui_.cmdReadAdd, &QPushButton::clicked, this, [&p] { readAddress(p); });
     connect(ui_.cmdChangeID, &QPushButton::clicked, this, [&p] { changeAddress(p); });
     connect(comm_.get(), &CommControl::OnComm, this, [&p] { receiveHandler(p); });
+    // After the handlers: the port as they left it.
+    connect(ui_.Combo1, &QComboBox::activated, this, &MainWindow::showTraffic);
+    connect(ui_.cmdCom, &QPushButton::clicked, this, &MainWindow::showTraffic);
 }

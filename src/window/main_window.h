@@ -5,6 +5,7 @@
 #include "panel/message_boxes.h"
 #include "panel/panel.h"
 #include "panel/window_state.h"
+#include "status_line.h"
 #include "traffic_recorder.h"
 
 #include <QWidget>
@@ -28,12 +29,15 @@ class MainWindow : public QWidget
     CommControl &comm() { return *comm_; }
     Panel &panel() { return panel_; }
     TrafficRecorder &trafficRecorder() { return recorder_; }
+    StatusLine &statusLine() { return *statusLine_; }
 
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
 
   private:
     void connectHandlers();
+    void addStatusLine();
+    void showTraffic();
 
     Controls ui_;
     WindowState state_;
@@ -42,4 +46,5 @@ class MainWindow : public QWidget
     TickHoldingMessageBoxes holdingMessages_;
     Panel panel_;
     TrafficRecorder recorder_;
+    StatusLine *statusLine_ = nullptr;
 };

@@ -24,6 +24,8 @@ class TestSensorModel : public QObject
     void corruptEvery();
     void muteActsButSendsNothing();
     void uploadFrame();
+    void exceptionAndReplyAddress_data();
+    void exceptionAndReplyAddress();
 };
 
 void TestSensorModel::crcKnownValues_data()
@@ -257,6 +259,42 @@ void TestSensorModel::uploadFrame()
     QCOMPARE(frame.size(), std::size_t(11));
     QCOMPARE(hexText(Bytes(frame.begin(), frame.begin() + 5)), QString("02 03 06 02 E6"));
     QCOMPARE(co2sim::crc16(std::span(frame).first(9)), frame[9] | frame[10] << 8);
+}
+
+// The faults a test can ask for: a chosen exception for every request, replies from an
+// address that was not asked.
+void TestSensorModel::exceptionAndReplyAddress_data()
+{
+    QTest::addColumn<int>("exceptionCode");
+    QTest::addColumn<int>("replyAddress");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply"); // without its CRC
+
+    QTest::newRow("exception 4 for a read") << 4 << 0 << "01 03 00 00 00 01 84 0A"
+                                            << "01 83 04";
+    QTest::newRow("exception 6 for a write") << 6 << 0 << "01 06 0A 09 02 EE DB 3C"
+                                             << "01 86 06";
+    QTest::newRow("reading from address 9") << 0 << 9 << "01 03 00 00 00 01 84 0A"
+                                            << "09 03 02 02 58";
+    QTest::newRow("exception from address 9") << 2 << 9 << "01 03 00 00 00 01 84 0A"
+                                              << "09 83 02";
+    QTest::newRow("another address still not answered") << 2 << 9 << "02 03 00 00 00 01 84 39"
+                                                        << "";
+}
+
+void TestSensorModel::exceptionAndReplyAddress()
+{
+    QFETCH(int, exceptionCode);
+    QFETCH(int, replyAddress);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+
+    SensorModel sensor;
+    sensor.setExceptionCode(std::uint8_t(exceptionCode));
+    sensor.setReplyAddress(std::uint8_t(replyAddress));
+    const auto exchange = sensor.receive(hexBytes(request));
+    QCOMPARE(hexFrames(exchange.replies()),
+             reply.isEmpty() ? QString() : hexText(co2sim::withCrc(hexBytes(reply))));
 }
 
 QTEST_APPLESS_MAIN(TestSensorModel)

@@ -25,7 +25,7 @@ co2sim::ParsedOptions parse(const QString &line)
 QString summary(const Options &o)
 {
     return QStringLiteral(
-               "dir=%1 port=%2 address=%3 ppm=%4%5 upload=%6 corrupt=%7 delay=%8%9%10%11")
+               "dir=%1 port=%2 address=%3 ppm=%4%5 upload=%6 corrupt=%7 delay=%8%9%10%11%12")
         .arg(QString::fromStdString(o.dir))
         .arg(o.port)
         .arg(o.address)
@@ -36,7 +36,10 @@ QString summary(const Options &o)
         .arg(o.delayMs)
         .arg(o.mute ? " mute" : "")
         .arg(o.quiet ? " quiet" : "")
-        .arg(o.help ? " help" : "");
+        .arg(o.help ? " help" : "")
+        .arg(
+            (o.exception ? QStringLiteral(" exception=%1").arg(o.exception) : QString()) +
+            (o.replyAddress ? QStringLiteral(" reply-address=%1").arg(o.replyAddress) : QString()));
 }
 
 } // namespace
@@ -70,6 +73,8 @@ void TestSimOptions::accepted_data()
         << "--port 255 --address 1 --ppm 65535 --delay-ms 60000"
         << "dir=. port=255 address=1 ppm=65535 upload=0 corrupt=0 delay=60000";
     QTest::newRow("help") << "--help" << defaults + " help";
+    QTest::newRow("exception and reply address")
+        << "--exception 4 --reply-address 9" << defaults + " exception=4 reply-address=9";
 }
 
 void TestSimOptions::accepted()
@@ -101,6 +106,11 @@ void TestSimOptions::refused_data()
                                  << "--address takes a whole number from 1 to 247, not \"250\"";
     QTest::newRow("ppm too big") << "--ppm 65536"
                                  << "--ppm takes a whole number from 0 to 65535, not \"65536\"";
+    QTest::newRow("exception 0") << "--exception 0"
+                                 << "--exception takes a whole number from 1 to 255, not \"0\"";
+    QTest::newRow("reply address 248")
+        << "--reply-address 248"
+        << "--reply-address takes a whole number from 1 to 247, not \"248\"";
     QTest::newRow("negative") << "--delay-ms -5"
                               << "--delay-ms takes a whole number from 0 to 60000, not \"-5\"";
     QTest::newRow("fraction") << "--upload-ms 1.5"

@@ -13,6 +13,8 @@ class CommandLineTest : public QObject
   private slots:
     void parse_data();
     void parse();
+    void timeoutAndCsv_data();
+    void timeoutAndCsv();
 };
 
 void CommandLineTest::parse_data()
@@ -67,6 +69,41 @@ void CommandLineTest::parse()
     QCOMPARE(parsed.action, action);
     QCOMPARE(parsed.settingsDir, settingsDir);
     QVERIFY2(parsed.text.contains(textHas), qPrintable(parsed.text));
+}
+
+void CommandLineTest::timeoutAndCsv_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("csvFile");
+
+    QTest::newRow("neither") << "" << Action::Run << 0 << "";
+    QTest::newRow("timeout") << "--timeout 250" << Action::Run << 250 << "";
+    QTest::newRow("timeout=") << "--timeout=60000" << Action::Run << 60000 << "";
+    QTest::newRow("timeout too short") << "--timeout 9" << Action::Fail << 0 << "";
+    QTest::newRow("timeout too long") << "--timeout 60001" << Action::Fail << 0 << "";
+    QTest::newRow("timeout not a number") << "--timeout 1s" << Action::Fail << 0 << "";
+    QTest::newRow("csv") << "--csv /tmp/readings.csv --timeout 500" << Action::Run << 500
+                         << "/tmp/readings.csv";
+    QTest::newRow("csv without name") << "--csv=" << Action::Fail << 0 << "";
+}
+
+void CommandLineTest::timeoutAndCsv()
+{
+    QFETCH(QString, line);
+    QFETCH(Action, action);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, csvFile);
+    QStringList arguments{"co2panel"};
+    if (!line.isEmpty())
+        arguments += line.split(' ');
+    const CommandLine parsed = parseCommandLine(arguments);
+    QCOMPARE(parsed.action, action);
+    if (action == Action::Run) {
+        QCOMPARE(parsed.replyTimeoutMs, timeoutMs);
+        QCOMPARE(parsed.csvFile, csvFile);
+    }
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

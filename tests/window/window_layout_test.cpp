@@ -4,6 +4,7 @@
 #include "panel/status_light.h"
 #include "support/message_recorder.h"
 #include "window/main_window.h"
+#include "window/status_line.h"
 #include "window/window_layout.h"
 
 #include <QAbstractButton>
@@ -265,9 +266,18 @@ void WindowLayoutTest::window()
     MainWindow &w = *window_;
     QCOMPARE(w.objectName(), QString("frmMain"));
     QCOMPARE(w.windowTitle(), QString("VQ27D43二氧化碳传感器"));
-    QCOMPARE(w.size(), QSize(824, 506));
-    QCOMPARE(w.minimumSize(), QSize(824, 506));
-    QCOMPARE(w.maximumSize(), QSize(824, 506));
+    // The fixed area is 824 x 506; the status line adds its height below it, and only that.
+    const QSize size(824, 506 + StatusLine::Height);
+    QCOMPARE(w.size(), size);
+    QCOMPARE(w.minimumSize(), size);
+    QCOMPARE(w.maximumSize(), size);
+    QCOMPARE(w.statusLine().geometry(), QRect(0, 506, 824, StatusLine::Height));
+    for (QWidget *control : namedControls(w)) {
+        if (control == &w.statusLine() || w.statusLine().isAncestorOf(control))
+            continue;
+        const QRect place(control->mapTo(&w, QPoint(0, 0)), control->size());
+        QVERIFY2(QRect(0, 0, 824, 506).contains(place), qPrintable(control->objectName()));
+    }
     const Qt::WindowFlags flags = w.windowFlags();
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);

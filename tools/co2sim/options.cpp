@@ -42,6 +42,9 @@ const std::map<std::string_view, Numeric> &numericOptions()
         {"--upload-ms", {0, 3600000, [](Options &o, unsigned v) { o.uploadMs = v; }}},
         {"--corrupt-every", {0, 1000000, [](Options &o, unsigned v) { o.corruptEvery = v; }}},
         {"--delay-ms", {0, 60000, [](Options &o, unsigned v) { o.delayMs = v; }}},
+        {"--exception", {1, 255, [](Options &o, unsigned v) { o.exception = std::uint8_t(v); }}},
+        {"--reply-address",
+         {1, 247, [](Options &o, unsigned v) { o.replyAddress = std::uint8_t(v); }}},
     };
     return table;
 }
@@ -111,6 +114,8 @@ std::string usage()
            "  --upload-ms N        send a reading frame unasked every N ms (0: never)\n"
            "  --corrupt-every N    spoil the CRC of every Nth frame sent (0: never)\n"
            "  --delay-ms N         answer N ms late\n"
+           "  --exception C        answer every request with exception code C (1-255)\n"
+           "  --reply-address A    send replies from address A (1-247), not its own\n"
            "  --mute               answer nothing\n"
            "  --quiet              do not print the traffic\n"
            "  --help               this text\n"

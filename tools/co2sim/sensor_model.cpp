@@ -144,6 +144,8 @@ std::optional<Bytes> SensorModel::answer(const Bytes &request)
 std::optional<Bytes> SensorModel::answerOwn(const Bytes &request)
 {
     const std::uint8_t function = request[1];
+    if (exceptionCode_ != 0)
+        return exception(function, exceptionCode_);
     switch (function) {
     case kReadHolding:
     case kReadInput: return readRegisters(function, word(request, 2), word(request, 4));
@@ -198,6 +200,11 @@ std::optional<Bytes> SensorModel::send(Bytes frame)
 {
     if (mute_)
         return std::nullopt;
+    if (replyAddress_ != 0) {
+        frame[0] = replyAddress_;
+        frame.resize(frame.size() - 2);
+        frame = withCrc(std::move(frame));
+    }
     ++framesSent_;
     if (corruptEvery_ != 0 && framesSent_ % corruptEvery_ == 0)
         frame[frame.size() - 2] ^= 0xFF;

@@ -71,6 +71,10 @@ class SensorModel
     void setCorruptEvery(unsigned n) { corruptEvery_ = n; }
     // Requests are still taken in and acted on, but nothing is sent.
     void setMute(bool mute) { mute_ = mute; }
+    // Every request to its address is answered with this exception code; 0 never.
+    void setExceptionCode(std::uint8_t code) { exceptionCode_ = code; }
+    // Frames go out with this address in place of its own; 0 its own.
+    void setReplyAddress(std::uint8_t address) { replyAddress_ = address; }
 
   private:
     std::optional<Bytes> answer(const Bytes &request);
@@ -87,6 +91,8 @@ class SensorModel
     unsigned corruptEvery_ = 0;
     unsigned framesSent_ = 0;
     bool mute_ = false;
+    std::uint8_t exceptionCode_ = 0;
+    std::uint8_t replyAddress_ = 0;
 };
 
 } // namespace co2sim

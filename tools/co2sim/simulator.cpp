@@ -36,6 +36,8 @@ Simulator::Simulator(const Options &options, VirtualLine &line)
     model_.setConcentration(options.ppm);
     model_.setCorruptEvery(options.corruptEvery);
     model_.setMute(options.mute);
+    model_.setExceptionCode(options.exception);
+    model_.setReplyAddress(options.replyAddress);
     const auto now = Clock::now();
     nextWalk_ = now + kWalkPeriod;
     nextUpload_ = now + milliseconds(options.uploadMs);

@@ -1,0 +1,136 @@
+// The status line and the traffic record of the real window on the real serial link, against
+// co2sim playing each fault a technician meets on a line.
+#include "panel/status_light.h"
+#include "sim_process.h"
+#include "support/program_dir.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+
+Q_DECLARE_METATYPE(Light)
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+QString labelText(MainWindow &window, const char *name)
+{
+    auto *label = window.findChild<QLabel *>(name);
+    return label ? label->text() : QString("(no %1)").arg(name);
+}
+
+// A program folder with comm.set "1,9600", the simulator on its COM1 and the window started.
+class Bench
+{
+  public:
+    bool start(const QStringList &simArgs)
+    {
+        if (!dir.writeCommSet("1,9600\r\n") || !sim.start(dir.path(), 1, simArgs))
+            return false;
+        running = std::make_unique<RunningWindow>(dir.path());
+        running->window->show();
+        return running->portOpen();
+    }
+    MainWindow &window() { return *running->window; }
+    Controls &ui() { return running->ui(); }
+
+    ProgramDir dir;
+    SimProcess sim;
+    std::unique_ptr<RunningWindow> running;
+};
+
+} // namespace
+
+class TrafficWithSimTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void outcomeOfAQuery_data();
+    void outcomeOfAQuery();
+    void portStateOnTheStatusLine();
+};
+
+void TrafficWithSimTest::outcomeOfAQuery_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("startRegister");
+    QTest::addColumn<QString>("outcome"); // a regular expression
+    QTest::addColumn<QString>("count");   // the count that rose
+    QTest::addColumn<Light>("light");
+
+    QTest::newRow("good reply") << QStringList{"--fixed-ppm", "742"} << "0"
+                                << "^应答 \\d+ ms$"
+                                << "正常 1" << Light::Green;
+    QTest::newRow("muted") << QStringList{"--mute"} << "0"
+                           << "^无应答$"
+                           << "无应答 1" << Light::Yellow;
+    QTest::newRow("spoiled CRC") << QStringList{"--corrupt-every", "1"} << "0"
+                                 << "^CRC错误$"
+                                 << "CRC错误 1" << Light::Green;
+    // The exception is shorter than the reply the link waits for: the receive handler never runs.
+    QTest::newRow("read beyond the registers") << QStringList{} << "10"
+                                               << "^异常应答 02 非法数据地址$"
+                                               << "异常 1" << Light::Yellow;
+    QTest::newRow("device failure") << QStringList{"--exception", "4"} << "0"
+                                    << "^异常应答 04 从站设备故障$"
+                                    << "异常 1" << Light::Yellow;
+    QTest::newRow("reply from another address") << QStringList{"--reply-address", "9"} << "0"
+                                                << "^非本请求的应答$"
+                                                << "不符 1" << Light::Green;
+}
+
+void TrafficWithSimTest::outcomeOfAQuery()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, startRegister);
+    QFETCH(QString, outcome);
+    QFETCH(QString, count);
+    QFETCH(Light, light);
+
+    Bench bench;
+    QVERIFY(bench.start(simArgs));
+    const int timeoutMs = 300;
+    bench.window().state().replyTimeoutMs = timeoutMs;
+    bench.ui().txtStartID->setText(startRegister);
+
+    QElapsedTimer clock;
+    clock.start();
+    bench.ui().comDoOnce->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QRegularExpression(outcome).match(labelText(bench.window(), "statusOutcome")).hasMatch(),
+        kWaitMs);
+    if (outcome.contains("无应答"))
+        QVERIFY(clock.elapsed() >= timeoutMs - 20);
+    const QString counts = labelText(bench.window(), "statusCounts");
+    QVERIFY2(counts.startsWith("请求 1 ") && counts.contains(count), qPrintable(counts));
+    QTRY_COMPARE_WITH_TIMEOUT(frontLight(bench.ui()), light, kWaitMs);
+
+    // The next query counts on.
+    bench.ui().comDoOnce->click();
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(bench.window(), "statusCounts").startsWith("请求 2 "),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        labelText(bench.window(), "statusCounts").contains(QString(count).replace("1", "2")),
+        kWaitMs);
+}
+
+void TrafficWithSimTest::portStateOnTheStatusLine()
+{
+    Bench bench;
+    QVERIFY(bench.start({"--quiet"}));
+    QCOMPARE(labelText(bench.window(), "statusPort"),
+             QString("COM1 → %1 9600,N,8,1 已打开").arg(bench.sim.devicePath()));
+    QVERIFY(bench.sim.stop(SIGTERM));
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(bench.window(), "statusOutcome"), QString("设备已断开"),
+                              kWaitMs);
+    QCOMPARE(labelText(bench.window(), "statusPort"),
+             QString("COM1 → %1 未打开").arg(bench.sim.devicePath()));
+}
+
+QTEST_MAIN(TrafficWithSimTest)
+#include "traffic_with_sim_test.moc"
