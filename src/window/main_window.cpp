@@ -7,9 +7,11 @@
 #include "requests/measurement_query.h"
 #include "requests/polling.h"
 #include "responses/receive_handler.h"
+#include "traffic_window.h"
 #include "window_layout.h"
 
 #include <QLayout>
+#include <QShortcut>
 
 MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm,
                        std::unique_ptr<MessageBoxes> messages)
@@ -46,6 +48,22 @@ void MainWindow::addStatusLine()
     setFixedSize(fixedArea.width(), fixedArea.height() + StatusLine::Height);
     statusLine_->layout()->activate();
     connect(&recorder_, &TrafficRecorder::outcomeChanged, this, &MainWindow::showTraffic);
+    connect(&recorder_, &TrafficRecorder::recorded, &log_,
+            [this](const TrafficRecord &record) { log_.append(recordLine(record)); });
+    connect(statusLine_->recordButton(), &QPushButton::clicked, this,
+            [this] { openTrafficWindow(); });
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(shortcut, &QShortcut::activated, this, [this] { openTrafficWindow(); });
+}
+
+TrafficWindow &MainWindow::openTrafficWindow()
+{
+    if (!trafficWindow_)
+        trafficWindow_ = new TrafficWindow(log_, this);
+    trafficWindow_->show();
+    trafficWindow_->raise();
+    trafficWindow_->activateWindow();
+    return *trafficWindow_;
 }
 
 void MainWindow::showTraffic()

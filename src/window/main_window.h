@@ -6,6 +6,7 @@
 #include "panel/panel.h"
 #include "panel/window_state.h"
 #include "status_line.h"
+#include "traffic_log.h"
 #include "traffic_recorder.h"
 
 #include <QWidget>
@@ -30,6 +31,10 @@ class MainWindow : public QWidget
     Panel &panel() { return panel_; }
     TrafficRecorder &trafficRecorder() { return recorder_; }
     StatusLine &statusLine() { return *statusLine_; }
+    TrafficLog &trafficLog() { return log_; }
+    // "通信记录", made at its first opening; null until then.
+    class TrafficWindow *trafficWindow() { return trafficWindow_; }
+    TrafficWindow &openTrafficWindow();
 
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
@@ -47,4 +52,6 @@ class MainWindow : public QWidget
     Panel panel_;
     TrafficRecorder recorder_;
     StatusLine *statusLine_ = nullptr;
+    TrafficLog log_;
+    TrafficWindow *trafficWindow_ = nullptr;
 };

@@ -1,0 +1,146 @@
+#include "traffic_window.h"
+
+#include "traffic_log.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *button(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QString joined(const QStringList &lines)
+{
+    return lines.join('\n');
+}
+
+} // namespace
+
+TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
+    : QWidget(parent, Qt::Window), log_(log), tabs_(new QTabWidget(this)),
+      view_(new QPlainTextEdit), pause_(button(QStringLiteral("暂停"), "cmdPause", this)),
+      buttons_(new QHBoxLayout), note_(new QLabel(this))
+{
+    setObjectName("trafficWindow");
+    setWindowTitle(QStringLiteral("通信记录"));
+    resize(780, 480);
+
+    view_->setObjectName("trafficView");
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setMaximumBlockCount(TrafficLog::MaxLines);
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    auto *record = new QWidget;
+    auto *recordLayout = new QVBoxLayout(record);
+    recordLayout->addWidget(view_);
+    pause_->setCheckable(true);
+    auto *clear = button(QStringLiteral("清除"), "cmdClear", this);
+    auto *save = button(QStringLiteral("保存…"), "cmdSave", this);
+    buttons_->addWidget(pause_);
+    buttons_->addWidget(clear);
+    buttons_->addWidget(save);
+    buttons_->addStretch();
+    recordLayout->addLayout(buttons_);
+    note_->setObjectName("trafficNote");
+    note_->setTextFormat(Qt::PlainText);
+    recordLayout->addWidget(note_);
+    tabs_->addTab(record, QStringLiteral("记录"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+
+    connect(pause_, &QPushButton::toggled, this, &TrafficWindow::setPaused);
+    connect(clear, &QPushButton::clicked, this, &TrafficWindow::clearRecord);
+    connect(save, &QPushButton::clicked, this, &TrafficWindow::chooseFileAndSave);
+    connect(&log_, &TrafficLog::cleared, this, [this] {
+        view_->clear();
+        shown_ = log_.total();
+    });
+    flushTimer_.setInterval(FlushMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &TrafficWindow::flush);
+}
+
+void TrafficWindow::addButton(QPushButton *b)
+{
+    b->setParent(this);
+    buttons_->insertWidget(buttons_->count() - 1, b);
+}
+
+void TrafficWindow::setPaused(bool paused)
+{
+    paused_ = paused;
+    pause_->setChecked(paused);
+    pause_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    if (!paused)
+        flush();
+}
+
+void TrafficWindow::clearRecord()
+{
+    log_.clear();
+}
+
+bool TrafficWindow::saveRecord(const QString &path)
+{
+    QString error;
+    const bool saved = log_.save(path, &error);
+    showNote(saved ? QStringLiteral("已保存 %1 行到 %2").arg(log_.size()).arg(path)
+                   : QStringLiteral("无法保存到 %1: %2").arg(path, error));
+    return saved;
+}
+
+void TrafficWindow::showNote(const QString &text)
+{
+    note_->setText(text);
+}
+
+void TrafficWindow::chooseFileAndSave()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存通信记录"), QDir::home().filePath("co2panel-traffic.txt"),
+        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        saveRecord(path);
+}
+
+void TrafficWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    flush();
+    flushTimer_.start();
+}
+
+void TrafficWindow::hideEvent(QHideEvent *event)
+{
+    flushTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
+void TrafficWindow::flush()
+{
+    if (paused_ || !isVisible())
+        return;
+    const qint64 fresh = log_.total() - shown_;
+    if (fresh <= 0)
+        return;
+    if (fresh >= log_.size()) {
+        view_->setPlainText(joined(log_.newest(fresh)));
+        view_->moveCursor(QTextCursor::End);
+    } else {
+        view_->appendPlainText(joined(log_.newest(fresh)));
+    }
+    shown_ = log_.total();
+}

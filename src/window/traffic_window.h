@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TrafficLog;
+
+// "通信记录": the traffic record, one line per request, reply or event, with a millisecond time,
+// the direction, the bytes and what they mean. New lines are added in batches by a timer, not
+// one layout per line, and only while the window is shown and not paused.
+class TrafficWindow : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int FlushMs = 200;
+
+    explicit TrafficWindow(TrafficLog &log, QWidget *parent = nullptr);
+
+    QTabWidget *tabs() const { return tabs_; }
+    QPlainTextEdit *view() const { return view_; }
+    // The row of buttons under the record, for further tools.
+    void addButton(QPushButton *button);
+
+    bool paused() const { return paused_; }
+    void setPaused(bool paused);
+    void clearRecord();
+    // Saves the kept lines and says on the window how it went.
+    bool saveRecord(const QString &path);
+    // Shows a short note under the record.
+    void showNote(const QString &text);
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+  private:
+    void flush();
+    void chooseFileAndSave();
+
+    TrafficLog &log_;
+    QTabWidget *tabs_;
+    QPlainTextEdit *view_;
+    QPushButton *pause_;
+    class QHBoxLayout *buttons_;
+    QLabel *note_;
+    QTimer flushTimer_;
+    qint64 shown_ = 0; // the log's total when the view was last brought up to date
+    bool paused_ = false;
+};

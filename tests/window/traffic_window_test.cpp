@@ -1,0 +1,131 @@
+// "通信记录" on the real window: opened from the status line and by Ctrl+L, the record of a
+// request and its reply, the cap of the kept lines, pause, clear and save.
+#include "support/window_on_fake_comm.h"
+#include "window/traffic_window.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+QString viewText(TrafficWindow &w)
+{
+    return w.view()->toPlainText();
+}
+
+} // namespace
+
+class TrafficWindowTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void opens_data();
+    void opens();
+    void recordsARequestAndItsReply();
+    void keepsTheLastLines();
+    void pauseClearAndSave();
+};
+
+void TrafficWindowTest::opens_data()
+{
+    QTest::addColumn<bool>("byShortcut");
+    QTest::newRow("status line button") << false;
+    QTest::newRow("Ctrl+L") << true;
+}
+
+void TrafficWindowTest::opens()
+{
+    QFETCH(bool, byShortcut);
+    WindowOnFakeComm w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QVERIFY(!w.window->trafficWindow());
+    if (byShortcut)
+        QTest::keyClick(w.window.get(), Qt::Key_L, Qt::ControlModifier);
+    else
+        w.window->findChild<QPushButton *>("cmdTrafficRecord")->click();
+    QVERIFY(w.window->trafficWindow());
+    QVERIFY(w.window->trafficWindow()->isVisible());
+    QCOMPARE(w.window->trafficWindow()->windowTitle(), QString("通信记录"));
+}
+
+void TrafficWindowTest::recordsARequestAndItsReply()
+{
+    WindowOnFakeComm w;
+    TrafficWindow &record = w.window->openTrafficWindow();
+    w.ui().comDoOnce->click();
+    w.comm->deliver(QByteArray::fromHex("010302"
+                                        "01A4"
+                                        "B86F"));
+    QTRY_COMPARE(w.window->trafficLog().size(), 2);
+    QTRY_COMPARE(record.view()->blockCount(), 2);
+    const QStringList lines = viewText(record).split('\n');
+    const QString time = "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d";
+    QVERIFY2(QRegularExpression("^" + time + " 发 01 03 00 00 00 01 84 0A  查询浓度 地址 1$")
+                 .match(lines.at(0))
+                 .hasMatch(),
+             qPrintable(lines.at(0)));
+    QVERIFY2(
+        QRegularExpression("^" + time + " 收 01 03 02 01 A4 B8 6F  浓度 420 ppm \\(\\d+ ms\\)$")
+            .match(lines.at(1))
+            .hasMatch(),
+        qPrintable(lines.at(1)));
+}
+
+// Older lines drop off the record and its view beyond 10,000; the view takes them in batches.
+void TrafficWindowTest::keepsTheLastLines()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    const int extra = 50;
+    for (int i = 1; i <= TrafficLog::MaxLines + extra; ++i) {
+        log.append(QString("line %1").arg(i));
+        if (i == 5000)
+            QTest::qWait(TrafficWindow::FlushMs * 2); // a batch lands in between
+    }
+    QCOMPARE(log.size(), TrafficLog::MaxLines);
+    QCOMPARE(log.lines().front(), QString("line %1").arg(extra + 1));
+    QTRY_COMPARE(record.view()->blockCount(), TrafficLog::MaxLines);
+    QCOMPARE(record.view()->document()->firstBlock().text(), QString("line %1").arg(extra + 1));
+    QCOMPARE(record.view()->document()->lastBlock().text(),
+             QString("line %1").arg(TrafficLog::MaxLines + extra));
+}
+
+void TrafficWindowTest::pauseClearAndSave()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    log.append("one");
+    QTRY_COMPARE(viewText(record), QString("one"));
+
+    record.findChild<QPushButton *>("cmdPause")->click();
+    QVERIFY(record.paused());
+    log.append("two");
+    QTest::qWait(TrafficWindow::FlushMs * 2);
+    QCOMPARE(viewText(record), QString("one"));
+    record.findChild<QPushButton *>("cmdPause")->click();
+    QCOMPARE(viewText(record), QString("one\ntwo"));
+
+    const QString path = w.dir.filePath("record.txt");
+    QVERIFY(record.saveRecord(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("one\ntwo\n"));
+    QVERIFY(!record.saveRecord(w.dir.filePath("no/such/folder/record.txt")));
+    QVERIFY(record.findChild<QLabel *>("trafficNote")->text().startsWith("无法保存"));
+
+    record.findChild<QPushButton *>("cmdClear")->click();
+    QCOMPARE(log.size(), 0);
+    QCOMPARE(viewText(record), QString());
+    log.append("three");
+    QTRY_COMPARE(viewText(record), QString("three"));
+}
+
+QTEST_MAIN(TrafficWindowTest)
+#include "traffic_window_test.moc"
