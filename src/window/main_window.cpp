@@ -10,6 +10,8 @@
 #include "traffic_window.h"
 #include "window_layout.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLayout>
 #include <QShortcut>
 
@@ -52,14 +54,26 @@ void MainWindow::addStatusLine()
             [this](const TrafficRecord &record) { log_.append(recordLine(record)); });
     connect(statusLine_->recordButton(), &QPushButton::clicked, this,
             [this] { openTrafficWindow(); });
+    connect(&recorder_, &TrafficRecorder::reading, this, &MainWindow::writeReading);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(shortcut, &QShortcut::activated, this, [this] { openTrafficWindow(); });
 }
 
 TrafficWindow &MainWindow::openTrafficWindow()
 {
-    if (!trafficWindow_)
+    if (!trafficWindow_) {
         trafficWindow_ = new TrafficWindow(log_, this);
+        csvButton_ = new QPushButton;
+        csvButton_->setObjectName("cmdCsv");
+        trafficWindow_->addButton(csvButton_);
+        connect(csvButton_, &QPushButton::clicked, this, [this] {
+            if (csv_.active())
+                stopCsv();
+            else
+                chooseCsvFile();
+        });
+        showCsvState();
+    }
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
@@ -91,4 +105,46 @@ void MainWindow::connectHandlers()
     // After the handlers: the port as they left it.
     connect(ui_.Combo1, &QComboBox::activated, this, &MainWindow::showTraffic);
     connect(ui_.cmdCom, &QPushButton::clicked, this, &MainWindow::showTraffic);
+}
+
+bool MainWindow::startCsv(const QString &path)
+{
+    const bool started = csv_.start(path);
+    showCsvState();
+    return started;
+}
+
+void MainWindow::stopCsv()
+{
+    csv_.stop();
+    showCsvState();
+}
+
+void MainWindow::writeReading(const QDateTime &at, int address, int ppm)
+{
+    if (csv_.active() && !csv_.append(at, comm_->CommPort(), address, ppm))
+        showCsvState();
+}
+
+void MainWindow::showCsvState()
+{
+    QString text;
+    if (csv_.active())
+        text = QStringLiteral("CSV: %1").arg(csv_.path());
+    else if (!csv_.error().isEmpty())
+        text = QStringLiteral("CSV 无法写入 %1: %2").arg(csv_.path(), csv_.error());
+    statusLine_->showCsv(text);
+    if (csvButton_)
+        csvButton_->setText(csv_.active() ? QStringLiteral("停止CSV记录")
+                                          : QStringLiteral("读数记录到CSV…"));
+}
+
+void MainWindow::chooseCsvFile()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        trafficWindow_, QStringLiteral("读数记录到CSV文件"),
+        QDir::home().filePath("co2-readings.csv"), QStringLiteral("CSV 文件 (*.csv)"), nullptr,
+        QFileDialog::DontConfirmOverwrite); // the readings are appended
+    if (!path.isEmpty())
+        startCsv(path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_log.h"
 #include "link/comm_control.h"
 #include "panel/controls.h"
 #include "panel/message_boxes.h"
@@ -36,6 +37,12 @@ class MainWindow : public QWidget
     class TrafficWindow *trafficWindow() { return trafficWindow_; }
     TrafficWindow &openTrafficWindow();
 
+    // Readings to a CSV file from now on; false (and said on the status line) when the file
+    // cannot be written.
+    bool startCsv(const QString &path);
+    void stopCsv();
+    const CsvLog &csvLog() const { return csv_; }
+
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
 
@@ -43,6 +50,9 @@ class MainWindow : public QWidget
     void connectHandlers();
     void addStatusLine();
     void showTraffic();
+    void writeReading(const QDateTime &at, int address, int ppm);
+    void showCsvState();
+    void chooseCsvFile();
 
     Controls ui_;
     WindowState state_;
@@ -54,4 +64,6 @@ class MainWindow : public QWidget
     StatusLine *statusLine_ = nullptr;
     TrafficLog log_;
     TrafficWindow *trafficWindow_ = nullptr;
+    CsvLog csv_;
+    QPushButton *csvButton_ = nullptr; // in the record window
 };

@@ -53,6 +53,8 @@ class TrafficWithSimTest : public QObject
     void outcomeOfAQuery_data();
     void outcomeOfAQuery();
     void portStateOnTheStatusLine();
+    void readingsToCsv_data();
+    void readingsToCsv();
 };
 
 void TrafficWithSimTest::outcomeOfAQuery_data()
@@ -130,6 +132,63 @@ void TrafficWithSimTest::portStateOnTheStatusLine()
                               kWaitMs);
     QCOMPARE(labelText(bench.window(), "statusPort"),
              QString("COM1 → %1 未打开").arg(bench.sim.devicePath()));
+}
+
+void TrafficWithSimTest::readingsToCsv_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the file's content before; null: no file
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("new file") << QByteArray() << true;
+    QTest::newRow("empty file") << QByteArray("") << true;
+    QTest::newRow("appended to earlier readings")
+        << QByteArray("time,port,address,co2_ppm\n2026-01-05T09:30:00.007+08:00,COM1,5,400\n")
+        << true;
+    QTest::newRow("a folder, not a file") << QByteArray() << false;
+}
+
+void TrafficWithSimTest::readingsToCsv()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, writable);
+    Bench bench;
+    QVERIFY(bench.start({"--fixed-ppm", "742", "--address", "5", "--quiet"}));
+    const QString path = bench.dir.filePath("readings.csv");
+    if (!writable)
+        QVERIFY(QDir(bench.dir.path()).mkdir("readings.csv"));
+    if (!before.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    QCOMPARE(bench.window().startCsv(path), writable);
+    const QString csvState = labelText(bench.window(), "statusCsv");
+    QVERIFY2(csvState.startsWith(writable ? "CSV: " : "CSV 无法写入"), qPrintable(csvState));
+
+    bench.ui().txtStationID->setText("5");
+    for (int i = 1; i <= 3; ++i) {
+        bench.ui().comDoOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            labelText(bench.window(), "statusCounts").contains(QString("正常 %1 ").arg(i)),
+            kWaitMs);
+    }
+    if (!writable)
+        return; // nothing else stopped
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    QCOMPARE(lines.takeLast(), QString()); // every line ends
+    const QStringList earlier =
+        before.isEmpty() ? QStringList{} : QString::fromUtf8(before).trimmed().split('\n');
+    QCOMPARE(lines.mid(0, earlier.size()), earlier);
+    lines = lines.mid(earlier.size());
+    if (earlier.isEmpty())
+        QCOMPARE(lines.takeFirst(), QString("time,port,address,co2_ppm"));
+    QCOMPARE(lines.size(), 3);
+    const QRegularExpression reading(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,COM1,5,742$)");
+    for (const QString &line : lines)
+        QVERIFY2(reading.match(line).hasMatch(), qPrintable(line));
 }
 
 QTEST_MAIN(TrafficWithSimTest)

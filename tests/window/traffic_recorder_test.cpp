@@ -1,6 +1,7 @@
 // The traffic recorder on its own, with the times given: how it cuts what comes back into
 // replies, pairs each with the request waiting and names the outcome.
 #include "protocol/frame.h"
+#include "window/csv_log.h"
 #include "window/traffic_recorder.h"
 
 #include <QSignalSpy>
@@ -48,6 +49,8 @@ class TrafficRecorderTest : public QObject
     void nextRequestBeforeTheReply();
     void readingsAskedAndUnasked();
     void recordLines();
+    void csvTimes_data();
+    void csvTimes();
 };
 
 void TrafficRecorderTest::pairing_data()
@@ -179,6 +182,24 @@ void TrafficRecorderTest::recordLines()
              QString("09:30:00.007 发 01 03 00 00 00 01 84 0A  查询浓度 地址 1"));
     QCOMPARE(recordLine({at, TrafficRecord::Kind::NoReply, {}, "无应答"}),
              QString("09:30:00.007 --  无应答"));
+}
+
+// The readings file's time: local time with milliseconds and its offset, whatever the zone.
+void TrafficRecorderTest::csvTimes_data()
+{
+    QTest::addColumn<int>("offsetSeconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Beijing") << 8 * 3600 << "2026-01-05T09:30:00.007+08:00";
+    QTest::newRow("UTC") << 0 << "2026-01-05T09:30:00.007+00:00";
+    QTest::newRow("half an hour west") << -(3 * 3600 + 1800) << "2026-01-05T09:30:00.007-03:30";
+}
+
+void TrafficRecorderTest::csvTimes()
+{
+    QFETCH(int, offsetSeconds);
+    QFETCH(QString, text);
+    const QDateTime at(QDate(2026, 1, 5), QTime(9, 30, 0, 7), Qt::OffsetFromUTC, offsetSeconds);
+    QCOMPARE(isoTimeWithOffset(at), text);
 }
 
 QTEST_GUILESS_MAIN(TrafficRecorderTest)
