@@ -1,26 +1,15 @@
 #include "serial_comm.h"
 
+#include "baud_rates.h"
 #include "port_names.h"
 
 #include <QMetaObject>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <iterator>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
-
-namespace {
-
-bool isSupportedRate(qint32 rate)
-{
-    static const qint32 rates[] = {110,   300,   600,   1200,  2400,  4800,   9600,   14400,
-                                   19200, 28800, 38400, 56000, 57600, 115200, 128000, 256000};
-    return std::find(std::begin(rates), std::end(rates), rate) != std::end(rates);
-}
-
-} // namespace
 
 SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
     : CommControl(parent), portDirectory_(portDirectory)

@@ -1,0 +1,228 @@
+// co2ctl's pure parts: the command line with the window's number rules, the frames it sends,
+// how a reply is judged, and the CSV line.
+#include "options.h"
+#include "output_format.h"
+#include "protocol/frame.h"
+#include "reply_judge.h"
+#include "requests.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+QString frameText(const RequestFrame &frame)
+{
+    return echoText(frame).trimmed();
+}
+
+QByteArray bytes(const QString &hex)
+{
+    return QByteArray::fromHex(hex.toLatin1());
+}
+
+} // namespace
+
+class TestCo2ctlParts : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void framesOfTheCommands_data();
+    void framesOfTheCommands();
+    void badUsageNamesWhatIsWrong_data();
+    void badUsageNamesWhatIsWrong();
+    void settingsFromCommSet_data();
+    void settingsFromCommSet();
+    void repliesAreJudgedAgainstTheRequest_data();
+    void repliesAreJudgedAgainstTheRequest();
+    void csvLineHasIsoTimeWithOffset();
+};
+
+void TestCo2ctlParts::framesOfTheCommands_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("read, defaults") << QStringList{"read"} << "01 03 00 00 00 01 84 0A";
+    QTest::newRow("read, numbers floored and rounded half to even")
+        << QStringList{"read", "--address", "2.9", "--function", "3.5", "--registers", "24.9"}
+        << "02 04 00 00 00 18 F0 33";
+    QTest::newRow("read, value after =")
+        << QStringList{"read", "--start=9", "--function=4"} << "01 04 00 09 00 01 E1 C8";
+    QTest::newRow("cal get reads start + 9")
+        << QStringList{"cal", "get", "--address", "2"} << "02 03 00 09 00 01 54 3B";
+    QTest::newRow("cal get, function 4")
+        << QStringList{"cal", "get", "--address", "2", "--function", "4"}
+        << "02 04 00 09 00 01 E1 FB";
+    QTest::newRow("cal set 500") << QStringList{"cal", "set", "500", "--address", "2"}
+                                 << "02 06 0A 09 01 F4 5A 34";
+    QTest::newRow("cal set -1 goes out as 65535")
+        << QStringList{"cal", "set", "-1", "--address", "2"} << "02 06 0A 09 FF FF 5B 93";
+    QTest::newRow("cal set 500.5 rounds to even")
+        << QStringList{"--address", "2", "cal", "set", "500.5"} << "02 06 0A 09 01 F4 5A 34";
+    QTest::newRow("cal set -65535")
+        << QStringList{"cal", "set", "--", "-65535"} << "01 06 0A 09 00 01 9B D0";
+    QTest::newRow("addr get") << QStringList{"addr", "get", "--address", "7"}
+                              << "FA 25 02 00 00 01 99 FE";
+    QTest::newRow("addr set 2") << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F";
+    QTest::newRow("addr set 35") << QStringList{"addr", "set", "35"} << "01 06 0B 00 00 23 CA 37";
+    QTest::newRow("addr set from 35")
+        << QStringList{"addr", "set", "1", "--address", "35"} << "23 06 0B 00 00 01 4C AC";
+}
+
+void TestCo2ctlParts::framesOfTheCommands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, frame);
+    const ParsedArguments parsed = parseArguments(args);
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    QCOMPARE(frameText(askFor(*parsed.options).frame), frame);
+}
+
+void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named"); // the message names this
+    QTest::newRow("no command") << QStringList{"--port", "COM1"} << "缺少命令";
+    QTest::newRow("unknown command") << QStringList{"write"} << "\"write\"";
+    QTest::newRow("unknown option") << QStringList{"read", "--speed", "9600"} << "--speed";
+    QTest::newRow("value missing") << QStringList{"read", "--port"} << "--port";
+    QTest::newRow("flag with value") << QStringList{"read", "--csv=1"} << "--csv";
+    QTest::newRow("extra word") << QStringList{"read", "now"} << "\"now\"";
+    QTest::newRow("cal without get or set") << QStringList{"cal"} << "cal";
+    QTest::newRow("cal set without value") << QStringList{"cal", "set"} << "cal set";
+    QTest::newRow("registers 0") << QStringList{"read", "--registers", "0"} << "--registers";
+    QTest::newRow("registers 25") << QStringList{"read", "--registers", "25"} << "--registers";
+    QTest::newRow("registers -3") << QStringList{"read", "--registers", "-3"} << "--registers";
+    QTest::newRow("registers not a number")
+        << QStringList{"read", "--registers", "1,5"} << "--registers";
+    QTest::newRow("address 0.5 floors to 0")
+        << QStringList{"read", "--address", "0.5"} << "--address";
+    QTest::newRow("address 248") << QStringList{"read", "--address", "248"} << "--address";
+    QTest::newRow("function 2.5 rounds to 2")
+        << QStringList{"read", "--function", "2.5"} << "--function";
+    for (const char *write : {"5", "6", "15", "16", "22", "23", "5.5"})
+        QTest::addRow("write function %s", write)
+            << QStringList{"read", "--function", write} << "写功能码";
+    QTest::newRow("start 256") << QStringList{"read", "--start", "256"} << "--start";
+    QTest::newRow("cal get past register 255")
+        << QStringList{"cal", "get", "--start", "247"} << "--start";
+    QTest::newRow("interval 9") << QStringList{"read", "--interval", "9"} << "--interval";
+    QTest::newRow("interval 60001") << QStringList{"read", "--interval", "60001"} << "--interval";
+    QTest::newRow("timeout 0") << QStringList{"read", "--timeout", "0"} << "--timeout";
+    QTest::newRow("count -1") << QStringList{"read", "--count", "-1"} << "--count";
+    QTest::newRow("retries 101") << QStringList{"read", "--retries", "101"} << "--retries";
+    QTest::newRow("baud the link cannot take") << QStringList{"read", "--baud", "9601"} << "--baud";
+    QTest::newRow("port COM0") << QStringList{"read", "--port", "COM0"} << "--port";
+    QTest::newRow("port COM256") << QStringList{"read", "--port", "com256"} << "--port";
+    QTest::newRow("port empty") << QStringList{"read", "--port="} << "--port";
+    QTest::newRow("cal set 65536") << QStringList{"cal", "set", "65536"} << "cal set";
+    QTest::newRow("cal set 65535.5") << QStringList{"cal", "set", "65535.5"} << "cal set";
+    QTest::newRow("cal set -65536") << QStringList{"cal", "set", "-65536"} << "cal set";
+    QTest::newRow("cal set -0.3 rounds to 65536") << QStringList{"cal", "set", "-0.3"} << "cal set";
+    QTest::newRow("cal set not a number") << QStringList{"cal", "set", "nan"} << "cal set";
+    QTest::newRow("addr set 0.5") << QStringList{"addr", "set", "0.5"} << "addr set";
+    QTest::newRow("addr set 36") << QStringList{"addr", "set", "36"} << "addr set";
+}
+
+void TestCo2ctlParts::badUsageNamesWhatIsWrong()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    const ParsedArguments parsed = parseArguments(args);
+    QVERIFY(!parsed.options);
+    QVERIFY2(parsed.error.contains(named), qPrintable(parsed.error));
+    QVERIFY(!parsed.error.contains('\n'));
+}
+
+void TestCo2ctlParts::settingsFromCommSet_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("storedPort"); // 0: no comm.set
+    QTest::addColumn<int>("storedRate");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("neither") << QStringList{"read"} << 0 << 0 << "" << 9600;
+    QTest::newRow("from comm.set") << QStringList{"read"} << 3 << 19200 << "COM3" << 19200;
+    QTest::newRow("a rate the link cannot take")
+        << QStringList{"read"} << 3 << 1234 << "COM3" << 9600;
+    QTest::newRow("command line first")
+        << QStringList{"read", "--port", "/dev/ttyUSB0", "--baud", "4800"} << 3 << 19200
+        << "/dev/ttyUSB0" << 4800;
+}
+
+void TestCo2ctlParts::settingsFromCommSet()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, storedPort);
+    QFETCH(int, storedRate);
+    QFETCH(QString, port);
+    QFETCH(int, baud);
+    std::optional<StoredPortSettings> stored;
+    if (storedPort)
+        stored = StoredPortSettings{std::int16_t(storedPort), std::int16_t(storedRate)};
+    const Options options = withStoredSettings(*parseArguments(args).options, stored);
+    QCOMPARE(options.port, port);
+    QCOMPARE(options.baud, baud);
+}
+
+void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("chunks"); // hex, as they arrive
+    QTest::addColumn<int>("verdict");        // after the last chunk
+    QTest::addColumn<int>("atTimeout");      // when still pending then
+    const QStringList read{"read"};
+    const int pending = int(Verdict::Pending);
+    QTest::newRow("answer") << read << QStringList{"0103020264B8CF"} << int(Verdict::Answered) << 0;
+    QTest::newRow("answer in two pieces")
+        << read << QStringList{"010302", "0264B8CF"} << int(Verdict::Answered) << 0;
+    QTest::newRow("half an answer")
+        << read << QStringList{"010302"} << pending << int(Verdict::Spoiled);
+    QTest::newRow("nothing") << read << QStringList{} << pending << int(Verdict::NoReply);
+    QTest::newRow("spoiled CRC") << read << QStringList{"0103020264B8CE"} << int(Verdict::Spoiled)
+                                 << 0;
+    QTest::newRow("exception") << read << QStringList{"018302C0F1"} << int(Verdict::Exception) << 0;
+    QTest::newRow("from another address")
+        << read << QStringList{"0203020264FCCF"} << pending << int(Verdict::Mismatch);
+    QTest::newRow("an upload, then the answer")
+        << read << QStringList{"010306026400000000009EFC", "0103020264B8CF"}
+        << int(Verdict::Answered) << 0;
+    QTest::newRow("a noise byte, then the answer")
+        << read << QStringList{"FF0103020264B8CF"} << int(Verdict::Answered) << 0;
+    QTest::newRow("write echoed") << QStringList{"cal", "set", "500", "--address", "2"}
+                                  << QStringList{"02060A0901F45A34"} << int(Verdict::Answered) << 0;
+    QTest::newRow("write echoed with another value")
+        << QStringList{"cal", "set", "500", "--address", "2"} << QStringList{"02060A0901F59BF4"}
+        << pending << int(Verdict::Mismatch);
+    QTest::newRow("address change answered from the new address")
+        << QStringList{"addr", "set", "2"} << QStringList{"022501029006"} << int(Verdict::Answered)
+        << 0;
+}
+
+void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, chunks);
+    QFETCH(int, verdict);
+    QFETCH(int, atTimeout);
+    ReplyJudge judge(askFor(*parseArguments(args).options));
+    Verdict last = Verdict::Pending;
+    for (const QString &chunk : chunks)
+        last = judge.take(bytes(chunk));
+    QCOMPARE(int(last), verdict);
+    if (last == Verdict::Pending)
+        QCOMPARE(int(judge.atTimeout()), atTimeout);
+}
+
+void TestCo2ctlParts::csvLineHasIsoTimeWithOffset()
+{
+    const QDateTime time(QDate(2026, 12, 15), QTime(10, 0, 0, 123), QTimeZone(8 * 3600));
+    QCOMPARE(csvLine(time, "COM1", 1, {612}), QString("2026-12-15T10:00:00.123+08:00,COM1,1,612"));
+    QCOMPARE(csvLine(time, "/dev/odd,\"name", 2, {612, 235}),
+             QString("2026-12-15T10:00:00.123+08:00,\"/dev/odd,\"\"name\",2,612,235"));
+    QCOMPARE(csvHeader(2), QString("time,port,address,co2_ppm,register_2"));
+}
+
+QTEST_APPLESS_MAIN(TestCo2ctlParts)
+#include "co2ctl_parts_test.moc"

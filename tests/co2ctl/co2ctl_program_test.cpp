@@ -1,0 +1,539 @@
+// The co2ctl program as a script runs it: its output and exit status against co2sim, against
+// libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
+#include "hex_bytes.h"
+#include "sim_process.h"
+#include "support/virtual_serial_pair.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <modbus.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 20000;
+
+struct Run
+{
+    int exitCode = -1; // -1: crashed or hung
+    QString out;
+    QString err;
+};
+
+Run finished(QProcess &process)
+{
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString co2ctlPath()
+{
+    return qEnvironmentVariable("CO2CTL");
+}
+
+Run co2ctl(const QStringList &args, const QString &program = co2ctlPath())
+{
+    QProcess process;
+    process.start(program, args);
+    return finished(process);
+}
+
+QByteArray framed(const QString &hex)
+{
+    const co2sim::Bytes frame = co2sim::withCrc(hexBytes(hex));
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
+// libmodbus as the sensor: an RTU slave at address 1 on the test's end of a pseudo-terminal,
+// answering from its register map in a thread of its own. Read the map only after stop().
+class ModbusSlave
+{
+  public:
+    static constexpr int kHoldingRegisters = 0x0B01; // up to the address register 0x0B00
+    static constexpr int kInputRegisters = 10;
+
+    ModbusSlave()
+    {
+        char name[256] = {};
+        if (::openpty(&master_, &device_, name, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        ::tcgetattr(device_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(device_, TCSANOW, &raw);
+        devicePath = QString::fromLocal8Bit(name);
+        map = modbus_mapping_new(0, 0, kHoldingRegisters, kInputRegisters);
+        context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1); // never connected: see below
+        if (!map || !context_)
+            return;
+        modbus_set_slave(context_, 1);
+        modbus_set_socket(context_, master_);              // serve the terminal's test end
+        modbus_set_indication_timeout(context_, 0, 50000); // lets serve() look at stop_
+        server_ = std::thread([this] { serve(); });
+    }
+    ~ModbusSlave()
+    {
+        stop();
+        if (context_)
+            modbus_free(context_);
+        if (map)
+            modbus_mapping_free(map);
+        for (int fd : {master_, device_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ModbusSlave(const ModbusSlave &) = delete;
+    ModbusSlave &operator=(const ModbusSlave &) = delete;
+
+    bool isServing() const { return server_.joinable(); }
+    void stop()
+    {
+        stop_ = true;
+        if (server_.joinable())
+            server_.join();
+    }
+
+    modbus_mapping_t *map = nullptr;
+    QString devicePath;
+
+  private:
+    void serve()
+    {
+        std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
+        while (!stop_) {
+            const int length = modbus_receive(context_, request);
+            if (length > 0)
+                modbus_reply(context_, request, length, map);
+        }
+    }
+
+    int master_ = -1;
+    int device_ = -1;
+    modbus_t *context_ = nullptr;
+    std::atomic<bool> stop_ = false;
+    std::thread server_;
+};
+
+// co2ctl in a program folder of its own, as co2panel would sit there: its COM1 is `device` and
+// comm.set names COM1 at 9600 baud.
+struct ProgramFolder
+{
+    bool create(const QString &device)
+    {
+        program = dir.filePath("co2ctl");
+        QFile settings(dir.filePath("comm.set"));
+        return QFile::copy(co2ctlPath(), program) &&
+               QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner) &&
+               QFile::link(device, dir.filePath("COM1")) && settings.open(QIODevice::WriteOnly) &&
+               settings.write("1,9600\r\n") == 8;
+    }
+    QTemporaryDir dir;
+    QString program;
+};
+
+int requestsSeen(SimProcess &sim)
+{
+    int requests = 0;
+    for (const QString &line : sim.lines())
+        requests += line.startsWith("<- ") ? 1 : 0;
+    return requests;
+}
+
+} // namespace
+
+class TestCo2ctlProgram : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void commandsAgainstTheSimulator_data();
+    void commandsAgainstTheSimulator();
+    void commandsAgainstLibmodbus_data();
+    void commandsAgainstLibmodbus();
+    void repliesFromAScriptedSensor_data();
+    void repliesFromAScriptedSensor();
+    void writesAreReadBack();
+    void csvHasHeaderAndOneLinePerReading();
+    void stopSignalEndsAnEndlessRun_data();
+    void stopSignalEndsAnEndlessRun();
+    void portsResolveAsTheWindowResolvesThem();
+    void verboseTracesTheBytesOnStandardError();
+    void helpListsEveryCommandAndOption();
+};
+
+// Every command against co2sim: its line, its exit status and the message that says why.
+void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("args"); // --port the simulator's device unless given
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");  // a part of standard error
+    QTest::addColumn<int>("requests"); // how many the simulator saw; -1 not counted
+
+    const QStringList good{"--fixed-ppm", "612"};
+    const QStringList mute{"--mute"};
+    const QStringList spoiled{"--corrupt-every", "1"};
+    const QString noReply = "200 毫秒内没有应答";
+    const QString broken = "应答损坏";
+    const QStringList fast{"--timeout", "200"};
+
+    QTest::newRow("read") << good << QStringList{"read"} << 0 << "612\n"
+                          << "" << 1;
+    QTest::newRow("read 3 registers")
+        << good << QStringList{"read", "--registers", "3"} << 0 << "612 235 450\n"
+        << "" << 1;
+    QTest::newRow("read, function 4")
+        << good << QStringList{"read", "--function", "4"} << 0 << "612\n"
+        << "" << 1;
+    QTest::newRow("read, mute") << mute << QStringList{"read"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("read, mute, two retries")
+        << mute << QStringList{"read", "--retries", "2"} + fast << 3 << ""
+        << "共发送 3 次" << 3;
+    QTest::newRow("read, spoiled") << spoiled << QStringList{"read"} << 4 << "" << broken << 1;
+    QTest::newRow("read, spoiled once, then retried")
+        << QStringList{"--fixed-ppm", "612", "--corrupt-every", "2"}
+        << QStringList{"read", "--count", "2", "--interval", "10", "--retries", "1"} << 0
+        << "612\n612\n"
+        << "" << 3;
+    QTest::newRow("read beyond the registers")
+        << good << QStringList{"read", "--start", "9", "--registers", "2"} << 5 << ""
+        << "Modbus 异常 2（非法数据地址）" << 1;
+    QTest::newRow("read, another sensor's address")
+        << QStringList{"--address", "2"} << QStringList{"read"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("read, bad option") << good << QStringList{"read", "--registers", "25"} << 1 << ""
+                                      << "--registers" << 0;
+    QTest::newRow("read, write function refused")
+        << good << QStringList{"read", "--function", "6"} << 1 << ""
+        << "--function" << 0;
+    QTest::newRow("read, missing port")
+        << good << QStringList{"read", "--port", "/dev/co2ctl-none"} << 2 << ""
+        << "设备不存在" << 0;
+    QTest::newRow("listen") << QStringList{"--fixed-ppm", "612", "--upload-ms", "20"}
+                            << QStringList{"listen", "--count", "2"} << 0 << "612\n612\n"
+                            << "" << 0;
+    QTest::newRow("listen, 3 registers")
+        << QStringList{"--fixed-ppm", "612", "--upload-ms", "20"}
+        << QStringList{"listen", "--count", "1", "--registers", "3"} << 0 << "612 235 450\n"
+        << "" << 0;
+    QTest::newRow("listen, bad option") << good << QStringList{"listen", "--count", "x"} << 1 << ""
+                                        << "--count" << 0;
+    QTest::newRow("cal get") << good << QStringList{"cal", "get"} << 0 << "500\n"
+                             << "" << 1;
+    QTest::newRow("cal get, mute")
+        << mute << QStringList{"cal", "get"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("cal get, spoiled")
+        << spoiled << QStringList{"cal", "get"} << 4 << "" << broken << 1;
+    QTest::newRow("cal get beyond the registers")
+        << good << QStringList{"cal", "get", "--start", "1"} << 5 << ""
+        << "非法数据地址" << 1;
+    QTest::newRow("cal set") << good << QStringList{"cal", "set", "750"} << 0 << "750\n"
+                             << "" << 1;
+    QTest::newRow("cal set -1") << good << QStringList{"cal", "set", "-1"} << 0 << "65535\n"
+                                << "" << 1;
+    QTest::newRow("cal set, mute")
+        << mute << QStringList{"cal", "set", "750"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("cal set, spoiled")
+        << spoiled << QStringList{"cal", "set", "750"} << 4 << "" << broken << 1;
+    QTest::newRow("cal set, bad value") << good << QStringList{"cal", "set", "70000"} << 1 << ""
+                                        << "cal set" << 0;
+    QTest::newRow("addr get") << QStringList{"--address", "7"} << QStringList{"addr", "get"} << 0
+                              << "7\n"
+                              << "" << 1;
+    QTest::newRow("addr get, mute")
+        << mute << QStringList{"addr", "get"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("addr get, spoiled")
+        << spoiled << QStringList{"addr", "get"} << 4 << "" << broken << 1;
+    QTest::newRow("addr set") << good << QStringList{"addr", "set", "2"} << 0 << "2\n"
+                              << "" << 1;
+    QTest::newRow("addr set, mute")
+        << mute << QStringList{"addr", "set", "2"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("addr set, spoiled")
+        << spoiled << QStringList{"addr", "set", "2"} << 4 << "" << broken << 1;
+    QTest::newRow("addr set, bad address") << good << QStringList{"addr", "set", "36"} << 1 << ""
+                                           << "addr set" << 0;
+}
+
+void TestCo2ctlProgram::commandsAgainstTheSimulator()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, requests);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, simArgs));
+    if (!args.contains("--port"))
+        args << "--port" << sim.devicePath();
+    const Run run = co2ctl(args);
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 1) {
+        QVERIFY(!run.err.contains('\n') || run.err.contains("用法"));
+    }
+    if (requests >= 0)
+        QTRY_COMPARE(requestsSeen(sim), requests);
+}
+
+void TestCo2ctlProgram::commandsAgainstLibmodbus_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("read") << QStringList{"read"} << 0 << "612\n"
+                          << "";
+    QTest::newRow("read 3 registers")
+        << QStringList{"read", "--registers", "3"} << 0 << "612 16 65535\n"
+        << "";
+    QTest::newRow("read input registers")
+        << QStringList{"read", "--function", "4", "--registers", "2"} << 0 << "4321 1\n"
+        << "";
+    QTest::newRow("read beyond the input registers")
+        << QStringList{"read", "--function", "4", "--start", "10"} << 5 << ""
+        << "Modbus 异常 2";
+    QTest::newRow("read, no slave at the address")
+        << QStringList{"read", "--address", "2", "--timeout", "200"} << 3 << ""
+        << "没有应答";
+    QTest::newRow("cal get") << QStringList{"cal", "get"} << 0 << "321\n"
+                             << "";
+    QTest::newRow("cal set, echoed") << QStringList{"cal", "set", "750"} << 0 << "750\n"
+                                     << "";
+    QTest::newRow("addr set, echoed") << QStringList{"addr", "set", "2"} << 0 << "2\n"
+                                      << "";
+    QTest::newRow("addr get: a plain slave does not know function 0x25")
+        << QStringList{"addr", "get", "--timeout", "200"} << 3 << ""
+        << "没有应答";
+}
+
+void TestCo2ctlProgram::commandsAgainstLibmodbus()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    ModbusSlave slave;
+    QVERIFY(slave.isServing());
+    const std::uint16_t holding[] = {612, 16, 65535};
+    std::copy(std::begin(holding), std::end(holding), slave.map->tab_registers);
+    slave.map->tab_registers[9] = 321;
+    for (int i = 0; i < ModbusSlave::kInputRegisters; ++i)
+        slave.map->tab_input_registers[i] = std::uint16_t(i == 0 ? 4321 : i);
+
+    const Run run = co2ctl(args + QStringList{"--port", slave.devicePath});
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// Replies no well-behaved sensor gives, played by the test on the other end of the line.
+void TestCo2ctlProgram::repliesFromAScriptedSensor_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QStringList read{"read", "--timeout", "300"};
+    const QString readRequest = "01 03 00 00 00 01 84 0A";
+    QTest::newRow("read, reply from another address")
+        << read << readRequest << framed("02 03 02 02 64") << 4 << ""
+        << "应答与请求不符: 02 03 02 02 64";
+    QTest::newRow("read, exception from another address")
+        << read << readRequest << framed("02 83 02") << 4 << ""
+        << "应答与请求不符";
+    QTest::newRow("read, an upload before the reply")
+        << read << readRequest << framed("01 03 06 02 58 00 EB 01 C2") + framed("01 03 02 02 64")
+        << 0 << "612\n"
+        << "";
+    QTest::newRow("read, noise before the reply")
+        << read << readRequest << "\xFF" + framed("01 03 02 02 64") << 0 << "612\n"
+        << "";
+    QTest::newRow("read, the reply cut short")
+        << read << readRequest << framed("01 03 02 02 64").left(5) << 4 << ""
+        << "应答损坏";
+    QTest::newRow("read, a byte count for another request")
+        << read << readRequest << framed("01 03 04 02 64 00 00") << 4 << ""
+        << "应答与请求不符";
+    QTest::newRow("cal set, echo with another value")
+        << QStringList{"cal", "set", "750", "--timeout", "300"} << "01 06 0A 09 02 EE DB 3C"
+        << framed("01 06 0A 09 02 EF") << 4 << ""
+        << "应答与请求不符";
+    QTest::newRow("addr set, the sensor answers with another address")
+        << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F" << framed("03 25 01 03")
+        << 4 << "3\n"
+        << "不是 2";
+}
+
+void TestCo2ctlProgram::repliesFromAScriptedSensor()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    VirtualSerialPair line;
+    QVERIFY(line.isValid());
+    QProcess process;
+    process.start(co2ctlPath(), args + QStringList{"--port", line.devicePath()});
+    QCOMPARE(line.read(8, kRunTimeoutMs).toHex(' ').toUpper(), request.toLatin1());
+    QVERIFY(line.write(reply));
+    const Run run = finished(process);
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// A write reaches the device: read back by the next process.
+void TestCo2ctlProgram::writesAreReadBack()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const QStringList port{"--port", sim.devicePath()};
+    QCOMPARE(co2ctl(QStringList{"cal", "set", "750"} + port).exitCode, 0);
+    QCOMPARE(co2ctl(QStringList{"cal", "get"} + port).out, QString("750\n"));
+
+    QCOMPARE(co2ctl(QStringList{"addr", "set", "2"} + port).exitCode, 0);
+    const Run atTwo = co2ctl(QStringList{"read", "--address", "2"} + port);
+    QCOMPARE(atTwo.out, QString("612\n"));
+    QCOMPARE(atTwo.exitCode, 0);
+    QCOMPARE(co2ctl(QStringList{"read", "--timeout", "100"} + port).exitCode, 3);
+    QCOMPARE(co2ctl(QStringList{"addr", "get"} + port).out, QString("2\n"));
+
+    // A plain Modbus slave keeps the written register 0x0A09 apart from register 9 that is read.
+    ModbusSlave slave;
+    QVERIFY(slave.isServing());
+    QCOMPARE(co2ctl({"cal", "set", "750", "--port", slave.devicePath}).exitCode, 0);
+    slave.stop();
+    QCOMPARE(int(slave.map->tab_registers[0x0A09]), 750);
+}
+
+void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const Run run =
+        co2ctl({"read", "--count", "3", "--csv", "--interval", "20", "--port", sim.devicePath()});
+    QCOMPARE(run.exitCode, 0);
+    QStringList lines = run.out.split('\n');
+    QCOMPARE(lines.takeLast(), QString()); // the last line ends too
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.takeFirst(), QString("time,port,address,co2_ppm"));
+    const QRegularExpression line(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)," +
+        QRegularExpression::escape(sim.devicePath()) + ",1,612$");
+    for (const QString &reading : lines)
+        QVERIFY2(line.match(reading).hasMatch(), qPrintable(reading));
+}
+
+void TestCo2ctlProgram::stopSignalEndsAnEndlessRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("SIGINT, read") << SIGINT
+                                  << QStringList{"read", "--count", "0", "--interval", "20"};
+    QTest::newRow("SIGTERM, read, CSV")
+        << SIGTERM << QStringList{"read", "--count", "0", "--interval", "20", "--csv"};
+    QTest::newRow("SIGINT, listen") << SIGINT << QStringList{"listen", "--count", "0"};
+}
+
+void TestCo2ctlProgram::stopSignalEndsAnEndlessRun()
+{
+    QFETCH(int, signal);
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--upload-ms", "20", "--quiet"}));
+    QProcess process;
+    process.start(co2ctlPath(), args + QStringList{"--port", sim.devicePath()});
+    QByteArray out;
+    while (out.count('\n') < 3 && process.waitForReadyRead(kRunTimeoutMs))
+        out += process.readAllStandardOutput();
+    QVERIFY(out.count('\n') >= 3);
+    ::kill(pid_t(process.processId()), signal);
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    out += run.out.toUtf8();
+    QVERIFY(out.endsWith('\n'));
+    for (const QByteArray &line : out.trimmed().split('\n'))
+        QVERIFY2(line == "612" || line.endsWith(",1,612") || line.startsWith("time,"),
+                 line.constData());
+}
+
+// COMn is the entry of that name beside the program, else /dev/ttyS{n-1}; without --port the
+// program takes comm.set beside it, as the window does.
+void TestCo2ctlProgram::portsResolveAsTheWindowResolvesThem()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    ProgramFolder folder;
+    QVERIFY(folder.create(sim.devicePath()));
+
+    QCOMPARE(co2ctl({"read"}, folder.program).out, QString("612\n"));
+    QCOMPARE(co2ctl({"read", "--port", "com1"}, folder.program).out, QString("612\n"));
+    const Run csv = co2ctl({"read", "--csv"}, folder.program);
+    QVERIFY2(csv.out.contains(",COM1,1,612\n"), qPrintable(csv.out));
+    const Run elsewhere = co2ctl({"read", "--port", "COM200"}, folder.program);
+    QCOMPARE(elsewhere.exitCode, 2);
+    QVERIFY2(elsewhere.err.contains("COM200（/dev/ttyS199）"), qPrintable(elsewhere.err));
+}
+
+void TestCo2ctlProgram::verboseTracesTheBytesOnStandardError()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const Run run = co2ctl({"read", "--verbose", "--port", sim.devicePath()});
+    QCOMPARE(run.out, QString("612\n"));
+    const QRegularExpression trace("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 发送 01 03 00 00 00 01 84 0A\n"
+                                   "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 接收 01 03 02 02 64 B8 CF\n$");
+    QVERIFY2(trace.match(run.err).hasMatch(), qPrintable(run.err));
+}
+
+void TestCo2ctlProgram::helpListsEveryCommandAndOption()
+{
+    const Run help = co2ctl({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *word : {"read",      "listen",      "cal get",   "cal set",    "addr get",
+                             "addr set",  "--port",      "--baud",    "--address",  "--function",
+                             "--start",   "--registers", "--count",   "--interval", "--timeout",
+                             "--retries", "--csv",       "--verbose", "--help",     "--version"})
+        QVERIFY2(help.out.contains(word), word);
+    const Run version = co2ctl({"--version"});
+    QVERIFY(version.out.startsWith("co2ctl "));
+}
+
+QTEST_GUILESS_MAIN(TestCo2ctlProgram)
+#include "co2ctl_program_test.moc"

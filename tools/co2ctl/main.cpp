@@ -1,0 +1,65 @@
+// co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
+#include "console.h"
+#include "exit_codes.h"
+#include "link/port_names.h"
+#include "options.h"
+#include "output_format.h"
+#include "protocol/comm_settings_file.h"
+#include "runner.h"
+#include "serial_line.h"
+#include "stop_signals.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const ParsedArguments parsed = parseArguments(QCoreApplication::arguments().mid(1));
+    if (parsed.help) {
+        printText(stdout, helpText());
+        return exitcode::Success;
+    }
+    if (parsed.version) {
+        printLine(QStringLiteral("co2ctl " CO2CTL_VERSION));
+        return exitcode::Success;
+    }
+    if (!parsed.options) {
+        printError(parsed.error);
+        printText(stderr, usageText());
+        return exitcode::BadUsage;
+    }
+
+    // The port and its device as co2panel in this folder would take them.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const Options options = withStoredSettings(*parsed.options, readCommSet(programDir));
+    if (options.port.isEmpty()) {
+        printError(QStringLiteral("缺少 --port（程序目录中也没有可用的 comm.set）"));
+        printText(stderr, usageText());
+        return exitcode::BadUsage;
+    }
+    const auto comPort = comPortNumber(options.port);
+    const QString device = comPort ? portDeviceName(*comPort, programDir) : options.port;
+
+    StopSignals stopSignals;
+    SerialLine line;
+    if (options.verbose)
+        line.setTrace([](bool sent, const QByteArray &bytes) {
+            printTrace(traceLine(QDateTime::currentDateTime(), sent, bytes));
+        });
+    QString reason;
+    if (!line.open(device, options.baud, &reason)) {
+        const QString name =
+            comPort ? QStringLiteral("%1（%2）").arg(options.port, device) : options.port;
+        printError(QStringLiteral("无法打开串口 %1：%2").arg(name, reason));
+        return exitcode::PortError;
+    }
+
+    Runner runner(options, line);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &runner, &Runner::stop);
+    QObject::connect(&runner, &Runner::finished, &app, &QCoreApplication::exit);
+    runner.start();
+    if (runner.isDone())
+        return runner.exitCode();
+    return QCoreApplication::exec();
+}

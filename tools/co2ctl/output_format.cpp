@@ -1,0 +1,54 @@
+#include "output_format.h"
+
+#include "protocol/reply_decoding.h"
+
+#include <QStringList>
+
+QString plainLine(const std::vector<std::uint16_t> &registers)
+{
+    QStringList values;
+    for (std::uint16_t value : registers)
+        values << QString::number(value);
+    return values.join(' ');
+}
+
+QString csvHeader(int registers)
+{
+    QString header = QStringLiteral("time,port,address,co2_ppm");
+    for (int k = 2; k <= registers; ++k)
+        header += QStringLiteral(",register_%1").arg(k);
+    return header;
+}
+
+namespace {
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace('"', QLatin1String("\"\""));
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
+                const std::vector<std::uint16_t> &registers)
+{
+    QStringList fields{isoTime(time), csvField(port), QString::number(address)};
+    for (std::uint16_t value : registers)
+        fields << QString::number(value);
+    return fields.join(',');
+}
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)
+{
+    return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
+           (sent ? QStringLiteral(" 发送") : QStringLiteral(" 接收")) + replyText(bytes);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "exchange.h"
+#include "options.h"
+#include "protocol/reply_check.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <vector>
+
+class SerialLine;
+
+// Runs one command on an open line and tells its exit status.
+class Runner : public QObject
+{
+    Q_OBJECT
+
+  public:
+    Runner(const Options &options, SerialLine &line, QObject *parent = nullptr);
+
+    void start();
+    // SIGINT or SIGTERM: a read or listen run ends with success; a single request in flight
+    // ends as unanswered.
+    void stop();
+
+    bool isDone() const { return done_; }
+    int exitCode() const { return exitCode_; }
+
+  signals:
+    void finished(int exitCode);
+
+  private:
+    void readNext();
+    void onReadFinished(const Outcome &outcome);
+    void onSingleFinished(const Outcome &outcome);
+    void onListenBytes(const QByteArray &bytes);
+    void printReading(std::uint8_t address, std::vector<std::uint16_t> registers);
+    int reportFailure(const Outcome &outcome);
+    int printAnswer(const QByteArray &reply);
+    void finish(int exitCode);
+
+    Options options_;
+    SerialLine &line_;
+    Exchange exchange_;
+    Ask ask_;
+    ReplyStream uploads_;
+    QTimer nextRead_;
+    QElapsedTimer clock_;
+    qint64 cycleStart_ = 0;
+    int reads_ = 0; // reads or uploads done
+    int lastFailure_ = 0;
+    bool done_ = false;
+    int exitCode_ = 0;
+};

@@ -1,0 +1,101 @@
+#include "serial_line.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Qt reports a device that exists but refuses us and one held by another program alike.
+bool accessDenied(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
+}
+
+} // namespace
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent)
+{
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLine::readAll);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onError);
+}
+
+bool SerialLine::open(const QString &device, qint32 baud, QString *reason)
+{
+    port_.setPortName(device);
+    port_.setBaudRate(baud);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (port_.open(QIODevice::ReadWrite))
+        return true;
+    switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError: *reason = QStringLiteral("设备不存在"); break;
+    case QSerialPort::PermissionError:
+        *reason = accessDenied(device)
+                      ? QStringLiteral("没有权限（把用户加入 dialout 组: sudo usermod -aG dialout "
+                                       "$USER，重新登录后生效）")
+                      : QStringLiteral("串口已被其他程序占用");
+        break;
+    default: *reason = port_.errorString(); break;
+    }
+    port_.clearError();
+    return false;
+}
+
+void SerialLine::discardInput()
+{
+    port_.clear(QSerialPort::Input);
+}
+
+bool SerialLine::send(const QByteArray &bytes)
+{
+    discardInput();
+    if (trace_)
+        trace_(true, bytes);
+    // Straight to the device: a request fits the driver's buffer, and going through
+    // QSerialPort's own buffer would cost another turn of the event loop.
+    qsizetype written = 0;
+#ifdef Q_OS_UNIX
+    written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
+#endif
+    const QByteArray rest = bytes.mid(written);
+    if (rest.isEmpty())
+        return true;
+    if (port_.write(rest) != rest.size())
+        return false;
+    port_.flush();
+    return true;
+}
+
+void SerialLine::readAll()
+{
+    const QByteArray bytes = port_.readAll();
+    if (bytes.isEmpty())
+        return;
+    if (trace_)
+        trace_(false, bytes);
+    emit received(bytes);
+}
+
+void SerialLine::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    const QString reason = port_.errorString();
+    port_.clearError();
+    if (port_.isOpen())
+        port_.close();
+    emit lost(reason);
+}
