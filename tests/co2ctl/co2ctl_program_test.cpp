@@ -197,6 +197,10 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
     const QString noReply = "200 毫秒内没有应答";
     const QString broken = "应答损坏";
     const QStringList fast{"--timeout", "200"};
+    const QStringList elsewhere{"--reply-address", "2"};
+    const QString notAnswer = "应答与请求不符";
+    const QStringList failing{"--exception", "4"};
+    const QString failure = "Modbus 异常 4（从站设备故障）";
 
     QTest::newRow("read") << good << QStringList{"read"} << 0 << "612\n"
                           << "" << 1;
@@ -221,6 +225,9 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
         << "Modbus 异常 2（非法数据地址）" << 1;
     QTest::newRow("read, another sensor's address")
         << QStringList{"--address", "2"} << QStringList{"read"} + fast << 3 << "" << noReply << 1;
+    QTest::newRow("read, reply from another address")
+        << elsewhere << QStringList{"read"} + fast << 4 << "" << notAnswer << 1;
+    QTest::newRow("read, exception") << failing << QStringList{"read"} << 5 << "" << failure << 1;
     QTest::newRow("read, bad option") << good << QStringList{"read", "--registers", "25"} << 1 << ""
                                       << "--registers" << 0;
     QTest::newRow("read, write function refused")
@@ -247,6 +254,8 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
     QTest::newRow("cal get beyond the registers")
         << good << QStringList{"cal", "get", "--start", "1"} << 5 << ""
         << "非法数据地址" << 1;
+    QTest::newRow("cal get, reply from another address")
+        << elsewhere << QStringList{"cal", "get"} + fast << 4 << "" << notAnswer << 1;
     QTest::newRow("cal set") << good << QStringList{"cal", "set", "750"} << 0 << "750\n"
                              << "" << 1;
     QTest::newRow("cal set -1") << good << QStringList{"cal", "set", "-1"} << 0 << "65535\n"
@@ -255,6 +264,10 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
         << mute << QStringList{"cal", "set", "750"} + fast << 3 << "" << noReply << 1;
     QTest::newRow("cal set, spoiled")
         << spoiled << QStringList{"cal", "set", "750"} << 4 << "" << broken << 1;
+    QTest::newRow("cal set, reply from another address")
+        << elsewhere << QStringList{"cal", "set", "750"} + fast << 4 << "" << notAnswer << 1;
+    QTest::newRow("cal set, exception")
+        << failing << QStringList{"cal", "set", "750"} << 5 << "" << failure << 1;
     QTest::newRow("cal set, bad value") << good << QStringList{"cal", "set", "70000"} << 1 << ""
                                         << "cal set" << 0;
     QTest::newRow("addr get") << QStringList{"--address", "7"} << QStringList{"addr", "get"} << 0
@@ -270,6 +283,8 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
         << mute << QStringList{"addr", "set", "2"} + fast << 3 << "" << noReply << 1;
     QTest::newRow("addr set, spoiled")
         << spoiled << QStringList{"addr", "set", "2"} << 4 << "" << broken << 1;
+    QTest::newRow("addr set, exception")
+        << failing << QStringList{"addr", "set", "2"} << 5 << "" << failure << 1;
     QTest::newRow("addr set, bad address") << good << QStringList{"addr", "set", "36"} << 1 << ""
                                            << "addr set" << 0;
 }
