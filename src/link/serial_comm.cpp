@@ -3,13 +3,38 @@
 #include "baud_rates.h"
 #include "port_names.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+// What the device path itself says about a failed open.
+OpenAttempt attemptOn(const QString &devicePath, QSerialPort::SerialPortError error)
+{
+    OpenAttempt attempt;
+    attempt.error = error;
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(devicePath);
+    struct stat info = {};
+    attempt.deviceExists = ::stat(path.constData(), &info) == 0;
+    attempt.isCharDevice = attempt.deviceExists && S_ISCHR(info.st_mode);
+    attempt.userMayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
+#else
+    attempt.deviceExists = true;
+    attempt.isCharDevice = true;
+    attempt.userMayOpen = error != QSerialPort::PermissionError;
+#endif
+    return attempt;
+}
+
+} // namespace
 
 SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
     : CommControl(parent), portDirectory_(portDirectory)
@@ -56,8 +81,10 @@ bool SerialComm::setPortOpen(bool open)
     }
     if (port_.isOpen())
         return true;
-    if (commPort_ == 0)
+    if (commPort_ == 0) {
+        openFailure_ = OpenFailure::NoPort;
         return false;
+    }
     devicePath_ = portDeviceName(commPort_, portDirectory_);
     port_.setPortName(devicePath_);
     port_.setBaudRate(baudRate_);
@@ -67,10 +94,20 @@ bool SerialComm::setPortOpen(bool open)
     port_.setFlowControl(QSerialPort::NoFlowControl);
     reported_ = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
+        openFailure_ = classifyOpenFailure(attemptOn(devicePath_, port_.error()));
         port_.clearError();
         return false;
     }
+    openFailure_ = OpenFailure::None;
     return true;
+}
+
+QString SerialComm::openFailureReason() const
+{
+    const QString device = devicePath_.isEmpty()
+                               ? QStringLiteral("COM%1").arg(commPort_)
+                               : QStringLiteral("COM%1 (%2)").arg(commPort_).arg(devicePath_);
+    return openFailureText(openFailure_, device);
 }
 
 int SerialComm::InBufferCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_control.h"
+#include "open_failure.h"
 
 #include <QSerialPort>
 
@@ -36,6 +37,8 @@ class SerialComm : public CommControl
 
     // The device path the port opened (or last tried to open).
     QString deviceName() const { return devicePath_; }
+    OpenFailure openFailure() const { return openFailure_; }
+    QString openFailureReason() const override;
 
   private:
     void reportArrivals();
@@ -58,4 +61,5 @@ class SerialComm : public CommControl
     int commEvent_ = 0;
     bool checkPending_ = false;
     qint64 reported_ = 0; // bytes in QSerialPort's buffer already passed to bytesReceived
+    OpenFailure openFailure_ = OpenFailure::None;
 };

@@ -28,8 +28,10 @@ QString portStateText(const CommControl &comm)
     if (const auto *serial = qobject_cast<const SerialComm *>(&comm);
         serial && !serial->deviceName().isEmpty())
         text += QStringLiteral(" → ") + serial->deviceName();
-    if (!comm.PortOpen())
-        return text + QStringLiteral(" 未打开");
+    if (!comm.PortOpen()) {
+        const QString reason = comm.openFailureReason(); // names the port and device itself
+        return reason.isEmpty() ? text + QStringLiteral(" 未打开") : reason;
+    }
     return text + ' ' + comm.Settings() + QStringLiteral(" 已打开");
 }
 

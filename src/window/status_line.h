@@ -37,5 +37,5 @@ class StatusLine : public QWidget
     class QHBoxLayout *buttons_;
 };
 
-// "COM4 → /dev/ttyUSB0 9600,N,8,1 已打开", or the port and "未打开".
+// "COM4 → /dev/ttyUSB0 9600,N,8,1 已打开", or why the port did not open, or the port and "未打开".
 QString portStateText(const CommControl &comm);

@@ -1,0 +1,37 @@
+#include "open_failure.h"
+
+OpenFailure classifyOpenFailure(const OpenAttempt &attempt)
+{
+    switch (attempt.error) {
+    case QSerialPort::NoError: return OpenFailure::None;
+    case QSerialPort::DeviceNotFoundError: return OpenFailure::NoSuchDevice;
+    case QSerialPort::PermissionError:
+        if (!attempt.deviceExists)
+            return OpenFailure::NoSuchDevice;
+        return attempt.userMayOpen ? OpenFailure::InUse : OpenFailure::PermissionDenied;
+    case QSerialPort::OpenError: return OpenFailure::InUse; // already open through this very object
+    default:
+        if (!attempt.deviceExists)
+            return OpenFailure::NoSuchDevice;
+        if (!attempt.isCharDevice)
+            return OpenFailure::NotSerial;
+        return OpenFailure::Other;
+    }
+}
+
+QString openFailureText(OpenFailure failure, const QString &device)
+{
+    switch (failure) {
+    case OpenFailure::None: return {};
+    case OpenFailure::NoPort: return QStringLiteral("串口未打开：没有选择端口");
+    case OpenFailure::NoSuchDevice: return QStringLiteral("串口 %1 未打开：设备不存在").arg(device);
+    case OpenFailure::PermissionDenied:
+        return QStringLiteral("串口 %1 未打开：没有权限。请把用户加入 dialout 组"
+                              "（sudo usermod -aG dialout $USER），然后重新登录")
+            .arg(device);
+    case OpenFailure::InUse: return QStringLiteral("串口 %1 未打开：已被其他程序占用").arg(device);
+    case OpenFailure::NotSerial: return QStringLiteral("串口 %1 未打开：不是串口设备").arg(device);
+    case OpenFailure::Other: break;
+    }
+    return QStringLiteral("串口 %1 未打开").arg(device);
+}

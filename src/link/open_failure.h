@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+// Why a serial port did not open.
+enum class OpenFailure {
+    None,             // it opened, or no open was tried
+    NoPort,           // no port number was set
+    NoSuchDevice,     // nothing at the device path
+    PermissionDenied, // the user may not open the device
+    InUse,            // another program holds it
+    NotSerial,        // the path is no serial device
+    Other,
+};
+
+// What the operating system said when the device would not open.
+struct OpenAttempt
+{
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    bool deviceExists = false; // something is at the device path
+    bool userMayOpen = false;  // read and write access to it for this user
+    bool isCharDevice = false; // it is a character device
+};
+
+// QSerialPort reports a device held by another program (its lock file, or the terminal's
+// exclusive mode) as a permission error too; the device's own access rights tell them apart.
+OpenFailure classifyOpenFailure(const OpenAttempt &attempt);
+
+// The reason in words for the operator, naming the device; empty for None.
+QString openFailureText(OpenFailure failure, const QString &device);
