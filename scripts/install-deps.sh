@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config git qt6-base-dev qt6-serialport-dev libmodbus-dev fonts-noto-cjk libgl-dev
+packages=(cmake g++ make pkg-config git qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev fonts-noto-cjk libgl-dev
           clang-format clang-tidy "$@")
 missing=()
 for p in "${packages[@]}"; do

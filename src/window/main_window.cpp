@@ -73,6 +73,8 @@ TrafficWindow &MainWindow::openTrafficWindow()
                 chooseCsvFile();
         });
         showCsvState();
+        trendView_ = new TrendView(trend_);
+        trafficWindow_->tabs()->addTab(trendView_, QStringLiteral("趋势"));
     }
     trafficWindow_->show();
     trafficWindow_->raise();
@@ -122,6 +124,7 @@ void MainWindow::stopCsv()
 
 void MainWindow::writeReading(const QDateTime &at, int address, int ppm)
 {
+    trend_.add(at, ppm);
     if (csv_.active() && !csv_.append(at, comm_->CommPort(), address, ppm))
         showCsvState();
 }

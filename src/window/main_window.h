@@ -9,6 +9,7 @@
 #include "status_line.h"
 #include "traffic_log.h"
 #include "traffic_recorder.h"
+#include "trend_view.h"
 
 #include <QWidget>
 
@@ -42,6 +43,9 @@ class MainWindow : public QWidget
     bool startCsv(const QString &path);
     void stopCsv();
     const CsvLog &csvLog() const { return csv_; }
+    const TrendData &trendData() const { return trend_; }
+    // The trend tab of the record window; null until the record window is first opened.
+    TrendView *trendView() { return trendView_; }
 
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
@@ -65,5 +69,7 @@ class MainWindow : public QWidget
     TrafficLog log_;
     TrafficWindow *trafficWindow_ = nullptr;
     CsvLog csv_;
+    TrendData trend_;
+    TrendView *trendView_ = nullptr;   // a tab of the record window
     QPushButton *csvButton_ = nullptr; // in the record window
 };

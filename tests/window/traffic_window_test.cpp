@@ -1,19 +1,42 @@
 // "通信记录" on the real window: opened from the status line and by Ctrl+L, the record of a
 // request and its reply, the cap of the kept lines, pause, clear and save.
+#include "protocol/frame.h"
 #include "support/window_on_fake_comm.h"
 #include "window/traffic_window.h"
+#include "window/trend_view.h"
 
+#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QValueAxis>
 
 namespace {
 
 QString viewText(TrafficWindow &w)
 {
     return w.view()->toPlainText();
+}
+
+// A reading of `ppm` as the device sends it, CRC included.
+QByteArray readingReply(int ppm)
+{
+    QByteArray bytes = QByteArray::fromHex("010302");
+    bytes.append(char(ppm >> 8));
+    bytes.append(char(ppm & 0xFF));
+    const auto crc = crc16(reinterpret_cast<const std::uint8_t *>(bytes.constData()), 5);
+    bytes.append(char(crc & 0xFF));
+    bytes.append(char(crc >> 8));
+    return bytes;
+}
+
+// A query sent at `at` and its reply 20 ms later.
+void readingAt(TrafficRecorder &recorder, const QDateTime &at, int ppm)
+{
+    recorder.sent(QByteArray::fromHex("010300000001840A"), at);
+    recorder.received(readingReply(ppm), at.addMSecs(20));
 }
 
 } // namespace
@@ -28,6 +51,7 @@ class TrafficWindowTest : public QObject
     void recordsARequestAndItsReply();
     void keepsTheLastLines();
     void pauseClearAndSave();
+    void trendShowsTheLastTenMinutes();
 };
 
 void TrafficWindowTest::opens_data()
@@ -125,6 +149,36 @@ void TrafficWindowTest::pauseClearAndSave()
     QCOMPARE(viewText(record), QString());
     log.append("three");
     QTRY_COMPARE(viewText(record), QString("three"));
+}
+
+void TrafficWindowTest::trendShowsTheLastTenMinutes()
+{
+    WindowOnFakeComm w;
+    TrafficRecorder &recorder = w.window->trafficRecorder();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int minute = 0; minute < 15; ++minute) // 400 ppm 14 minutes ago ... 540 ppm now
+        readingAt(recorder, now.addSecs(60 * (minute - 14)), 400 + 10 * minute);
+
+    TrafficWindow &record = w.window->openTrafficWindow();
+    QCOMPARE(record.tabs()->count(), 2);
+    QCOMPARE(record.tabs()->tabText(1), QString("趋势"));
+    record.tabs()->setCurrentIndex(1);
+    TrendView *trend = w.window->trendView();
+    QVERIFY(trend && trend->isVisible());
+    trend->flush();
+    QCOMPARE(trend->series()->count(), 11); // the last ten minutes: 440 ... 540
+    QCOMPARE(trend->series()->at(0).y(), 440.0);
+    QCOMPARE(trend->findChild<QLabel *>("trendFigures")->text(),
+             QString("当前 540 ppm   最小 440   最大 540   平均 490.0"));
+    QVERIFY(trend->ppmAxis()->min() <= 440 && trend->ppmAxis()->max() >= 540);
+    QVERIFY(trend->ppmAxis()->max() - trend->ppmAxis()->min() < 400);
+
+    // A minute later: one point more, the two that left the span gone.
+    readingAt(recorder, now.addSecs(61), 600);
+    trend->flush();
+    QCOMPARE(trend->series()->count(), 10);
+    QCOMPARE(trend->series()->at(0).y(), 460.0);
+    QCOMPARE(trend->series()->at(9).y(), 600.0);
 }
 
 QTEST_MAIN(TrafficWindowTest)
