@@ -25,7 +25,7 @@ Spread spreadOf(std::vector<qint64> nanoseconds)
 
 bool WindowOnSim::open(const QStringList &simOptions)
 {
-    if (!sim.start(simOptions + QStringList{"--quiet"}))
+    if (!sim.start(dir.path(), kBenchPort, QStringList{"--quiet"} + simOptions))
         return false;
     QFile commSet(dir.filePath("comm.set"));
     if (!commSet.open(QIODevice::WriteOnly))

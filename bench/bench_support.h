@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim_runner.h"
+#include "support/sim_process.h"
 #include "window/main_window.h"
 
 #include <QTemporaryDir>
@@ -23,7 +23,7 @@ Spread spreadOf(std::vector<qint64> nanoseconds);
 struct WindowOnSim
 {
     QTemporaryDir dir;
-    SimRunner sim{dir.path(), kBenchPort};
+    SimProcess sim;
     std::unique_ptr<MainWindow> window;
 
     // False when the simulator or the port would not come up.

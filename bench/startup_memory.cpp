@@ -36,7 +36,7 @@ int startUpChild(int argc, char *argv[], const QString &dir)
 QString benchStartUp(const QString &self, int runs)
 {
     WindowOnSim bench; // a simulator on the stored port, so that start-up opens a real line
-    if (!bench.sim.start({"--fixed-ppm", "777", "--quiet"}))
+    if (!bench.sim.start(bench.dir.path(), kBenchPort, {"--quiet", "--fixed-ppm", "777"}))
         return "Start-up: the simulator did not come up.\n";
     QFile commSet(bench.dir.filePath("comm.set"));
     commSet.open(QIODevice::WriteOnly);

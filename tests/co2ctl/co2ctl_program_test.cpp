@@ -1,7 +1,7 @@
 // The co2ctl program as a script runs it: its output and exit status against co2sim, against
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
 #include "hex_bytes.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 #include "support/virtual_serial_pair.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "loop_watch.h"
 #include "panel/status_light.h"
 #include "protocol/frame.h"
-#include "sim_runner.h"
 #include "support/program_dir.h"
+#include "support/sim_process.h"
 
 #include <QTest>
 
@@ -53,11 +53,12 @@ class SimFaults : public QObject
 
   private:
     void openWindow();
+    bool startSim(SimProcess &sim, const QStringList &options);
     void startPolling(int periodMs);
     int polls() const { return window_->controls().lblCounter->text().toInt() - 1; }
 
     std::unique_ptr<ProgramDir> dir_;
-    std::unique_ptr<SimRunner> sim_;
+    std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<RunningWindow> running_;
     MainWindow *window_ = nullptr;        // owned by running_
     MessageRecorder *messages_ = nullptr; // owned by the window
@@ -66,7 +67,7 @@ class SimFaults : public QObject
 void SimFaults::init()
 {
     dir_ = std::make_unique<ProgramDir>();
-    sim_ = std::make_unique<SimRunner>(dir_->path(), kPort);
+    sim_ = std::make_unique<SimProcess>();
 }
 
 void SimFaults::cleanup()
@@ -85,6 +86,12 @@ void SimFaults::openWindow()
     QVERIFY(running_->portOpen());
 }
 
+// The simulator on COMn of the program folder, its trace left out.
+bool SimFaults::startSim(SimProcess &sim, const QStringList &options)
+{
+    return sim.start(dir_->path(), kPort, QStringList{"--quiet"} + options);
+}
+
 void SimFaults::startPolling(int periodMs)
 {
     window_->controls().txtTimerSet->setText(QString::number(periodMs));
@@ -94,7 +101,7 @@ void SimFaults::startPolling(int periodMs)
 
 void SimFaults::simulatorKilledWhilePolling()
 {
-    QVERIFY(sim_->start({"--fixed-ppm", "777"}));
+    QVERIFY(startSim(*sim_, {"--fixed-ppm", "777"}));
     openWindow();
     Controls &ui = window_->controls();
     startPolling(50);
@@ -119,8 +126,8 @@ void SimFaults::simulatorKilledWhilePolling()
     QVERIFY(ui.Timer2->isActive());
 
     // The simulator comes back on the same COMn; selecting the port again resumes the readings.
-    SimRunner again(dir_->path(), kPort);
-    QVERIFY(again.start({"--fixed-ppm", "888"}));
+    SimProcess again;
+    QVERIFY(startSim(again, {"--fixed-ppm", "888"}));
     emit ui.Combo1->activated(kPort - 1);
     QVERIFY(window_->comm().PortOpen());
     QTRY_COMPARE_WITH_TIMEOUT(ui.txtValue(0)->text(), QString("888"), 10000);
@@ -132,7 +139,7 @@ void SimFaults::corruptRepliesNeverShowAWrongValue()
 {
     // A wandering reading, so that a reply shown without its CRC checked would show up as a
     // change of the display.
-    QVERIFY(sim_->start({"--ppm", "600", "--corrupt-every", "3"}));
+    QVERIFY(startSim(*sim_, {"--ppm", "600", "--corrupt-every", "3"}));
     openWindow();
     Controls &ui = window_->controls();
 
@@ -170,7 +177,7 @@ void SimFaults::corruptRepliesNeverShowAWrongValue()
 
 void SimFaults::muteSensorKeepsTheLightYellow()
 {
-    QVERIFY(sim_->start({"--mute"}));
+    QVERIFY(startSim(*sim_, {"--mute"}));
     openWindow();
     Controls &ui = window_->controls();
 

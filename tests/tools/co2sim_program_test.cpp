@@ -1,5 +1,5 @@
 // The co2sim program on its own line: the link, the signals, the wire, the trace.
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

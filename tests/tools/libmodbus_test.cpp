@@ -1,8 +1,8 @@
 // Our frames against a Modbus stack we did not write: libmodbus as the slave that answers the
 // real window, and libmodbus as the master that reads co2sim.
 #include "panel/status_light.h"
-#include "sim_process.h"
 #include "support/program_dir.h"
+#include "support/sim_process.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The real window on the real serial link, against co2sim on a virtual line: what an operator
 // sees when pressing each button.
 #include "panel/status_light.h"
-#include "sim_process.h"
 #include "support/program_dir.h"
+#include "support/sim_process.h"
 
 #include <QSignalSpy>
 #include <QtTest>

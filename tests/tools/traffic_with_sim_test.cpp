@@ -1,8 +1,8 @@
 // The status line and the traffic record of the real window on the real serial link, against
 // co2sim playing each fault a technician meets on a line.
 #include "panel/status_light.h"
-#include "sim_process.h"
 #include "support/program_dir.h"
+#include "support/sim_process.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -54,6 +54,12 @@ bool SimProcess::stop(int signal)
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+void SimProcess::kill()
+{
+    process_.kill();
+    process_.waitForFinished(kStopTimeoutMs);
+}
+
 QStringList SimProcess::lines()
 {
     collect();

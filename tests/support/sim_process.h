@@ -18,6 +18,9 @@ class SimProcess
     bool start(const QString &dir, int port, const QStringList &args = {});
     // Ends it with the signal and waits; true when it ended by itself with status 0.
     bool stop(int signal);
+    // Kills it outright, as a crash would: the link stays behind, pointing nowhere.
+    void kill();
+    bool isRunning() const { return process_.state() == QProcess::Running; }
 
     QString readyLine() const { return readyLine_; }
     QString devicePath() const { return devicePath_; }
