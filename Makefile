@@ -23,9 +23,9 @@ run: build
 demo: build
 	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
 
-# docs/screenshot.png, taken on a virtual X display.
+# docs/screenshot.png and docs/screenshot-record.png, taken on a virtual X display.
 screenshot: build
-	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png
+	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png docs/screenshot-record.png
 
 # The gates, then every test, then every test again under the sanitizers.
 test: build check-format tidy

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: co2panel on a virtual X display, after one press of "单次" against
-# the simulated sensor. Installs Xvfb, xdotool and ImageMagick when missing.
+# the simulated sensor; then docs/screenshot-record.png: the window polling, with the traffic
+# record and its trend beside it. Installs Xvfb, xdotool and ImageMagick when missing.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs/screenshot.png}
+record_out=${3:-docs/screenshot-record.png}
 ppm=618
 
 scripts/install-deps.sh xvfb xdotool imagemagick
@@ -20,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of its own; Xvfb picks a free number and tells it through fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1720x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
@@ -51,3 +53,21 @@ sleep 1   # the reply reaches the window and is painted
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "wrote $out"
+
+# Polling ("循环", cmdOneM at 5280,360 1920x600 twips in Frame11: middle 424, 364), then the
+# record (Ctrl+L). Without a window manager, focus is given with windowfocus.
+xdotool mousemove --window "$window" 424 364 click 1
+xdotool mousemove 0 0
+xdotool windowmove "$window" 0 0
+xdotool mousemove --window "$window" 400 200 windowfocus --sync "$window" key ctrl+l
+record=$(timeout 30 xdotool search --sync --onlyvisible --name '通信记录')
+record=${record%%$'\n'*}
+xdotool windowsize "$record" 880 552 windowmove "$record" 832 0
+sleep 6   # readings come in
+# The record window's second tab, "趋势", shows the trend: take the record, then the trend.
+import -window root -crop 1712x600+0+0 "$work/record.png"
+xdotool mousemove --window "$record" 400 200 windowfocus --sync "$record" key ctrl+Tab
+sleep 1
+import -window root -crop 1712x600+0+0 "$work/trend.png"
+convert "$work/record.png" "$work/trend.png" -append "$record_out"
+echo "wrote $record_out"
