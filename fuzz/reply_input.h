@@ -19,6 +19,7 @@ struct Input
     std::int16_t recvLen;
     std::int16_t paramIndex;
     int event;
+    std::uint8_t selector; // the raw event selector byte
     QByteArray bytes;
 };
 
@@ -31,7 +32,11 @@ inline Input readInput(const std::uint8_t *data, std::size_t size)
 {
     // A selector of 0xF0 and above stands for an event other than "bytes received".
     const int event = data[6] < 0xF0 ? CommControl::EvReceive : CommControl::EvDeviceLost + data[6];
-    return {int16At(data), int16At(data + 2), int16At(data + 4), event,
+    return {int16At(data),
+            int16At(data + 2),
+            int16At(data + 4),
+            event,
+            data[6],
             QByteArray(reinterpret_cast<const char *>(data + kHeaderLength),
                        qsizetype(size - kHeaderLength))};
 }

@@ -67,5 +67,6 @@ void changeAddress(Panel &p)
     buildEcho(p, frame);
     p.MSComm1.setRThreshold(p.state.RecvLen);
     showEcho(p);
-    sendOrShowRed(p, frame);
+    // The boxes take the sensor's address reply; a plain function-6 echo carries no address.
+    sendOrShowRed(p, frame, addressReply());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "panel/awaited_replies.h"
+#include "protocol/reply_check.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,4 +27,12 @@ struct WindowState
 
     // How long a request waits for its reply before it counts as unanswered.
     int replyTimeoutMs = 1000;
+
+    // The replies still owed to the requests sent; a reply is decoded only for the newest.
+    AwaitedReplies replies;
+
+    // Active-upload mode: the sensor sends readings unasked. The bytes of a reading that has not
+    // fully come yet wait here for the rest.
+    bool uploading = false;
+    ReplyStream uploadStream;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -78,7 +79,14 @@ std::optional<double> parseNumber(const QString &text)
 
 std::optional<float> parseSingle(const QString &text)
 {
-    return parseAs<float>(text);
+    // Whether the text is a number is decided by the one rule above; only then is it read in
+    // single precision. A number too small for a float (1e-50) is then 0, one too large is refused.
+    const auto number = parseNumber(text);
+    if (!number || std::fabs(*number) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    if (const auto single = parseAs<float>(text))
+        return single;
+    return float(*number);
 }
 
 double wholePart(double value)

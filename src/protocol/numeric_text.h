@@ -11,7 +11,8 @@
 // small they cannot be told from 0, such as 1e-400) are not numbers.
 std::optional<double> parseNumber(const QString &text);
 
-// Same rule, read as a single-precision number (numbers too large for a float are refused).
+// Same rule, read as a single-precision number: a text is a number here exactly when
+// parseNumber takes it; numbers too large for a float are refused, too small ones read as 0.
 std::optional<float> parseSingle(const QString &text);
 
 // The greatest whole number not above the value.

@@ -20,11 +20,31 @@ constexpr qsizetype kLongestFrame = modbus::HeaderLength + 255 + modbus::CrcLeng
 bool addressAnswers(std::uint8_t address, const ExpectedReply &expected)
 {
     if (expected.anyAddress)
-        return address >= 1 && address <= kHighestDeviceAddress;
+        return isDeviceAddress(address);
     return address == expected.address;
 }
 
 } // namespace
+
+bool isDeviceAddress(std::uint8_t address)
+{
+    return address >= 1 && address <= kHighestDeviceAddress;
+}
+
+ExpectedReply addressReply()
+{
+    return ExpectedReply{0, modbus::ReadAddress, 1, true};
+}
+
+bool isUploadReading(const QByteArray &frame)
+{
+    constexpr int kUploadByteCount = modbus::UploadRegisters * 2;
+    if (frame.size() != modbus::UploadReplyLength || !hasValidCrc(frame))
+        return false;
+    const std::uint8_t function = at(frame, 1);
+    return (function == modbus::ReadHoldingRegisters || function == modbus::ReadInputRegisters) &&
+           at(frame, 2) == kUploadByteCount;
+}
 
 std::optional<ExpectedReply> expectedReplyFor(const RequestFrame &request)
 {
@@ -33,7 +53,7 @@ std::optional<ExpectedReply> expectedReplyFor(const RequestFrame &request)
     if (address == 0)
         return std::nullopt;
     if (function == modbus::ReadAddress)
-        return ExpectedReply{0, function, 1, true};
+        return addressReply();
     if (isWriteFunction(function))
         return ExpectedReply{address, function, -1, false};
     const int registers = request[4] * 256 + request[5];

@@ -21,6 +21,17 @@ struct ExpectedReply
 // The reply a request frame asks for. Nothing for a broadcast (address 0), which is not answered.
 std::optional<ExpectedReply> expectedReplyFor(const RequestFrame &request);
 
+// What an address read or an address change waits for: a 0x25 reply from any device address
+// 1-247 carrying one data byte, the address.
+ExpectedReply addressReply();
+
+// Whether a frame with a correct CRC is a reading that the sensor sends unasked: function 3 or 4
+// with a byte count of 6 (three registers), from any address.
+bool isUploadReading(const QByteArray &frame);
+
+// Whether an address byte may name one device (1-247): 0 is the broadcast, the rest reserved.
+bool isDeviceAddress(std::uint8_t address);
+
 // Whether the function code makes a device change something (5, 6, 15, 16, 22, 23).
 bool isWriteFunction(std::uint8_t function);
 

@@ -2,6 +2,7 @@
 
 #include "panel/panel.h"
 #include "protocol/numeric_text.h"
+#include "protocol/reply_check.h"
 
 namespace {
 
@@ -21,8 +22,11 @@ std::optional<std::uint8_t> checkedStation(Panel &p)
 
 std::optional<std::uint8_t> checkedFunction(Panel &p)
 {
+    // The read requests ask; a function code that makes the device change something would write.
     const auto function = roundedByte(p.ui.txtFunID->text());
-    return function ? function : refused(p, "你输入的功能码格式有误!");
+    if (!function || isWriteFunction(*function))
+        return refused(p, "你输入的功能码格式有误!");
+    return function;
 }
 
 std::optional<std::uint8_t> checkedStart(Panel &p, int offset)

@@ -45,17 +45,17 @@ std::optional<QueryFields> checkFields(Panel &p)
 
 } // namespace
 
-void measurementQuery(Panel &p)
+bool measurementQuery(Panel &p)
 {
     p.ui.PictureShow->setVisible(true);
     p.state.CmdText.clear();
     const auto fields = checkFields(p);
     if (!fields)
-        return;
+        return false;
     p.ui.txtState->clear();
 
     if (!portOpenOrRefuse(p))
-        return;
+        return true;
     bringToFront(p.ui, Light::Yellow);
     receiveReset(p, 0);
 
@@ -67,4 +67,5 @@ void measurementQuery(Panel &p)
     sendFrame(p, frame);
     buildEcho(p, frame);
     showEcho(p);
+    return true;
 }

@@ -38,9 +38,14 @@ void pollTick(Panel &p)
         p.ui.lblCounter->setText("0");
     if (!p.state.CommReady)
         return;
+    // One request on the line at a time: the previous one still waits for its reply.
+    if (p.state.replies.newestWaiting())
+        return;
     p.ui.lblCounter->setText(
         QString::number(qint64(parseNumber(p.ui.lblCounter->text()).value_or(0)) + 1));
-    measurementQuery(p);
+    // A refused field would come back on every tick: the operator corrects it and starts again.
+    if (!measurementQuery(p))
+        stopPolling(p);
 }
 
 void stopPolling(Panel &p)
@@ -53,4 +58,7 @@ void activeUpload(Panel &p)
 {
     receiveReset(p, modbus::UploadReplyLength);
     p.state.CmdType = CmdKind::Measurement;
+    // No request is answered here: what arrives is read as the sensor's own readings.
+    p.state.replies.clear();
+    p.state.uploading = true;
 }

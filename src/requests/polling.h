@@ -5,7 +5,8 @@ struct Panel;
 // Click of "循环": starts polling with the period typed in ms.
 void startPolling(Panel &p);
 
-// One tick of the polling timer: counts and runs the measurement query while the port is ready.
+// One tick of the polling timer: counts and runs the measurement query while the port is ready
+// and the previous request no longer waits for its reply. A refused field stops polling.
 void pollTick(Panel &p);
 
 // Click of "停止".

@@ -111,6 +111,11 @@ void ParameterRequestsTest::readRefusesField_data()
     QTest::newRow("function not a number, start wrong too") << "2" << "x" << "x" << kFunctionWrong;
     QTest::newRow("function 255.5 rounds to 256") << "2" << "255.5" << "0" << kFunctionWrong;
     QTest::newRow("function -0.6 rounds to -1") << "2" << "-0.6" << "0" << kFunctionWrong;
+    QTest::newRow("function 6 would write register 9") << "2" << "6" << "0" << kFunctionWrong;
+    QTest::newRow("function 5 would write a coil") << "2" << "5" << "0" << kFunctionWrong;
+    QTest::newRow("function 16 would write") << "2" << "16" << "0" << kFunctionWrong;
+    QTest::newRow("function 22.5 rounds to 22, a write") << "2" << "22.5" << "0" << kFunctionWrong;
+    QTest::newRow("function 23 would write") << "2" << "23" << "0" << kFunctionWrong;
     QTest::newRow("start empty") << "2" << "3" << "" << kStartWrong;
     QTest::newRow("start 251: 251 + 4 + 5 above 255") << "2" << "3" << "251" << kStartWrong;
     QTest::newRow("start 247: register 256") << "2" << "3" << "247" << kStartWrong;
@@ -186,6 +191,8 @@ void ParameterRequestsTest::writeSendsFrame_data()
     QTest::newRow("read in single precision: 65534.5001 is 65534.5")
         << "2" << "65534.5001" << bytesOf("02 06 0A 09 FF FE 9A 53");
     QTest::newRow("exponent and blanks") << "2" << " 1e3 " << bytesOf("02 06 0A 09 03 E8 5A 9D");
+    QTest::newRow("1e-50 is a number as in every box: 0")
+        << "2" << "1e-50" << bytesOf("02 06 0A 09 00 00 5A 23");
     QTest::newRow("station floored") << "2.9" << "500" << bytesOf("02 06 0A 09 01 F4 5A 34");
     QTest::newRow("station 0") << "0" << "500" << bytesOf("00 06 0A 09 01 F4 5B D6");
     QTest::newRow("station 255") << "255" << "500" << bytesOf("FF 06 0A 09 01 F4 4F D9");

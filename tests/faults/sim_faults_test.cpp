@@ -180,6 +180,8 @@ void SimFaults::muteSensorKeepsTheLightYellow()
     QVERIFY(startSim(*sim_, {"--mute"}));
     openWindow();
     Controls &ui = window_->controls();
+    // Every tick asks again: an unanswered query stops waiting before the next tick.
+    window_->state().replyTimeoutMs = 40;
 
     // Look at the light between every two turns of the event loop.
     QList<Light> seen;

@@ -86,6 +86,11 @@ void NumericTextTest::singlePrecision_data()
     QTest::newRow("largest float") << "3.4e38" << true << 3.4e38f;
     QTest::newRow("too large for a float") << "1e39" << false << 0.0f;
     QTest::newRow("not a number") << "abc" << false << 0.0f;
+    // The same rule as every other box: what parseNumber takes is a number here too.
+    QTest::newRow("too small for a float") << "1e-50" << true << 0.0f;
+    QTest::newRow("below the smallest normal float") << "1e-40" << true << 1e-40f;
+    QTest::newRow("too small for a double") << "1e-400" << false << 0.0f;
+    QTest::newRow("blanks and exponent") << " 5e2 " << true << 500.0f;
 }
 
 void NumericTextTest::singlePrecision()

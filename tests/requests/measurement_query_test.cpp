@@ -97,6 +97,13 @@ void MeasurementQueryTest::fields_data()
     QTest::newRow("station -0.1") << "-0.1" << "3" << "1" << "0" << kStationMessage << "" << 0;
     QTest::newRow("station 1e300") << "1e300" << "3" << "1" << "0" << kStationMessage << "" << 0;
     QTest::newRow("station 300 before function") << "300" << "x" << "1" << "0" << kStationMessage << "" << 0;
+    QTest::newRow("function 5 would write") << "1" << "5" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 6 would write") << "1" << "6" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 15 would write") << "1" << "15" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 16 would write") << "1" << "16" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 22 would write") << "1" << "22" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 23 would write") << "1" << "23" << "1" << "0" << kFunctionMessage << "" << 0;
+    QTest::newRow("function 5.6 would write") << "1" << "5.6" << "1" << "0" << kFunctionMessage << "" << 0;
     QTest::newRow("function 256") << "1" << "256" << "1" << "0" << kFunctionMessage << "" << 0;
     QTest::newRow("function 255.5 rounds to 256") << "1" << "255.5" << "1" << "0" << kFunctionMessage << "" << 0;
     QTest::newRow("function -0.6 rounds to -1") << "1" << "-0.6" << "1" << "0" << kFunctionMessage << "" << 0;

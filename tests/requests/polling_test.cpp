@@ -9,6 +9,7 @@ const QString kPeriodFormatMessage = "你输入的定时时长格式有误，应
 const QString kPeriodRangeMessage = "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
 const QString kPortMessage = "打开串口出错，请确定串口是否已被占用";
 const QString kStationMessage = "你输入的设备地址格式有误!";
+const QString kFunctionMessage = "你输入的功能码格式有误!";
 
 constexpr int kWait = 10000; // generous: the machine may be loaded
 
@@ -35,7 +36,9 @@ class PollingTest : public QObject
     void activeUpload();
     void activeUploadUndoneByNextTick();
     void portClosingWhilePollingGivesOneMessage();
-    void wrongFieldWhilePollingGivesOneMessageAtATime();
+    void refusedFieldStopsPolling_data();
+    void refusedFieldStopsPolling();
+    void tickWaitsForThePreviousReply();
     void boxHoldsTicksBack_data();
     void boxHoldsTicksBack();
 };
@@ -139,6 +142,7 @@ void PollingTest::tickCounterWraps()
 {
     WindowOnFakeComm w;
     Controls &ui = w.ui();
+    w.state().replyTimeoutMs = 0; // no sensor answers here: every tick may ask
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
     startPolling(ui, "50");
     ui.lblCounter->setText("65535");
@@ -286,29 +290,83 @@ void PollingTest::portClosingWhilePollingGivesOneMessage()
     QVERIFY(w.comm->sent.isEmpty());
 }
 
-void PollingTest::wrongFieldWhilePollingGivesOneMessageAtATime()
+void PollingTest::refusedFieldStopsPolling_data()
 {
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("station 300") << "300"
+                                 << "3" << kStationMessage;
+    QTest::newRow("function 6 would write") << "1"
+                                            << "6" << kFunctionMessage;
+    QTest::newRow("function 16 would write") << "1"
+                                             << "16" << kFunctionMessage;
+}
+
+// A field refused by a tick's query gives its one message and stops polling, as "停止" does:
+// the same message must not come back a period after every OK.
+void PollingTest::refusedFieldStopsPolling()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, function);
+    QFETCH(QString, message);
+
     WindowOnFakeComm w;
     Controls &ui = w.ui();
     QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
-    int boxesOpen = 0;
-    int mostBoxesOpen = 0;
-    w.messages->whileOpen = [&] {
-        mostBoxesOpen = std::max(mostBoxesOpen, ++boxesOpen);
-        QTest::qWait(200);
-        --boxesOpen;
-    };
-    ui.txtStationID->setText("300");
+    w.messages->whileOpen = [] { QTest::qWait(100); };
+    ui.txtStationID->setText(station);
+    ui.txtFunID->setText(function);
 
     startPolling(ui, "50");
-    QTRY_VERIFY_WITH_TIMEOUT(w.messages->boxes.size() >= 2, kWait);
-    ui.cmdStopOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.messages->boxes.size(), 1, kWait);
+    QVERIFY(!ui.Timer2->isActive());
+    QTest::qWait(300);
 
-    QCOMPARE(mostBoxesOpen, 1);
-    for (const QString &text : w.messages->texts())
-        QCOMPARE(text, kStationMessage);
+    QCOMPARE(w.messages->texts(), QStringList{message});
+    QVERIFY(!ui.Timer2->isActive());
+    QCOMPARE(ui.Timer2->interval(), 50);
     QVERIFY(w.comm->sent.isEmpty());
     QVERIFY(w.state().CommReady);
+
+    // Corrected, polling starts again as before.
+    ui.txtStationID->setText("1");
+    ui.txtFunID->setText("3");
+    startPolling(ui, "50");
+    QVERIFY(ticks.wait(kWait));
+    QCOMPARE(w.sentHex(), QStringList{"01 03 00 00 00 01 84 0A"});
+}
+
+// One request on the line at a time: while a query waits for its reply, ticks neither send nor
+// count; the reply or the time-out lets the next tick ask.
+void PollingTest::tickWaitsForThePreviousReply()
+{
+    WindowOnFakeComm w;
+    Controls &ui = w.ui();
+    w.state().replyTimeoutMs = 400;
+    QSignalSpy ticks(ui.Timer2, &QTimer::timeout);
+    startPolling(ui, "50");
+    QVERIFY(ticks.wait(kWait));
+    QCOMPARE(w.comm->sent.size(), 1);
+    QCOMPARE(ui.lblCounter->text(), QString("2"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, kWait);
+    QCOMPARE(w.comm->sent.size(), 1);
+    QCOMPARE(ui.lblCounter->text(), QString("2"));
+
+    // The reply: the next tick asks again.
+    w.comm->deliver(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
+    QCOMPARE(ui.txtValue(0)->text(), QString("420"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.comm->sent.size(), 2, kWait);
+    QCOMPARE(ui.lblCounter->text(), QString("3"));
+
+    // No reply: the time-out lets a tick ask again, not before.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(w.comm->sent.size(), 3, kWait);
+    QVERIFY2(clock.elapsed() >= 350, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ui.lblCounter->text(), QString("4"));
 }
 
 void PollingTest::boxHoldsTicksBack_data()
