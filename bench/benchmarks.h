@@ -7,6 +7,7 @@ QString benchRoundTrip(int count);
 QString benchPolling(int seconds);
 QString benchStartUp(const QString &self, int runs);
 QString benchMemory(int polls);
+QString benchTrafficWindows(int seconds);
 
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.

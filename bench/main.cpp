@@ -1,5 +1,5 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
-//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|memory]
+//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|traffic|memory]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -64,6 +64,8 @@ int main(int argc, char *argv[])
         section(benchPolling(quick ? 5 : 60));
     if (runs("start-up"))
         section(benchStartUp(QCoreApplication::applicationFilePath(), quick ? 3 : 10));
+    if (runs("traffic"))
+        section(benchTrafficWindows(quick ? 3 : 20));
     if (runs("memory"))
         section(benchMemory(quick ? 1000 : 10000));
 
