@@ -465,7 +465,7 @@ void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.takeFirst(), QString("time,port,address,co2_ppm"));
     const QRegularExpression line(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)," +
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d," +
         QRegularExpression::escape(sim.devicePath()) + ",1,612$");
     for (const QString &reading : lines)
         QVERIFY2(line.match(reading).hasMatch(), qPrintable(reading));

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
 QString plainLine(const std::vector<std::uint16_t> &registers)
 {
     QStringList values;
@@ -44,7 +46,13 @@ QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address
 
 QString isoTime(const QDateTime &time)
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // The offset written out also at UTC (+00:00, not Z), as the window's CSV log has it.
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + (offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)

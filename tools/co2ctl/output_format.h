@@ -16,7 +16,7 @@ QString csvHeader(int registers);
 QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
                 const std::vector<std::uint16_t> &registers);
 
-// ISO 8601 with milliseconds and the offset from UTC: 2026-12-15T10:00:00.123+08:00.
+// ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-15T10:00:00.123+08:00.
 QString isoTime(const QDateTime &time);
 
 // A line of the --verbose trace: local time with milliseconds, direction, the bytes in hex.
