@@ -1,5 +1,12 @@
 #include "open_failure.h"
 
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 OpenFailure classifyOpenFailure(const OpenAttempt &attempt)
 {
     switch (attempt.error) {
@@ -34,4 +41,22 @@ QString openFailureText(OpenFailure failure, const QString &device)
     case OpenFailure::Other: break;
     }
     return QStringLiteral("串口 %1 未打开").arg(device);
+}
+
+OpenAttempt openAttemptOn(const QString &devicePath, QSerialPort::SerialPortError error)
+{
+    OpenAttempt attempt;
+    attempt.error = error;
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(devicePath);
+    struct stat info = {};
+    attempt.deviceExists = ::stat(path.constData(), &info) == 0;
+    attempt.isCharDevice = attempt.deviceExists && S_ISCHR(info.st_mode);
+    attempt.userMayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
+#else
+    attempt.deviceExists = true;
+    attempt.isCharDevice = true;
+    attempt.userMayOpen = error != QSerialPort::PermissionError;
+#endif
+    return attempt;
 }

@@ -23,6 +23,9 @@ struct OpenAttempt
     bool isCharDevice = false; // it is a character device
 };
 
+// The attempt as the device path itself tells it, after QSerialPort failed with `error`.
+OpenAttempt openAttemptOn(const QString &devicePath, QSerialPort::SerialPortError error);
+
 // QSerialPort reports a device held by another program (its lock file, or the terminal's
 // exclusive mode) as a permission error too; the device's own access rights tell them apart.
 OpenFailure classifyOpenFailure(const OpenAttempt &attempt);

@@ -3,38 +3,13 @@
 #include "baud_rates.h"
 #include "port_names.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-namespace {
-
-// What the device path itself says about a failed open.
-OpenAttempt attemptOn(const QString &devicePath, QSerialPort::SerialPortError error)
-{
-    OpenAttempt attempt;
-    attempt.error = error;
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(devicePath);
-    struct stat info = {};
-    attempt.deviceExists = ::stat(path.constData(), &info) == 0;
-    attempt.isCharDevice = attempt.deviceExists && S_ISCHR(info.st_mode);
-    attempt.userMayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
-#else
-    attempt.deviceExists = true;
-    attempt.isCharDevice = true;
-    attempt.userMayOpen = error != QSerialPort::PermissionError;
-#endif
-    return attempt;
-}
-
-} // namespace
 
 SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
     : CommControl(parent), portDirectory_(portDirectory)
@@ -94,7 +69,7 @@ bool SerialComm::setPortOpen(bool open)
     port_.setFlowControl(QSerialPort::NoFlowControl);
     reported_ = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
-        openFailure_ = classifyOpenFailure(attemptOn(devicePath_, port_.error()));
+        openFailure_ = classifyOpenFailure(openAttemptOn(devicePath_, port_.error()));
         port_.clearError();
         return false;
     }

@@ -47,11 +47,11 @@ int main(int argc, char *argv[])
         line.setTrace([](bool sent, const QByteArray &bytes) {
             printTrace(traceLine(QDateTime::currentDateTime(), sent, bytes));
         });
+    const QString name =
+        comPort ? QStringLiteral("%1（%2）").arg(options.port, device) : options.port;
     QString reason;
-    if (!line.open(device, options.baud, &reason)) {
-        const QString name =
-            comPort ? QStringLiteral("%1（%2）").arg(options.port, device) : options.port;
-        printError(QStringLiteral("无法打开串口 %1：%2").arg(name, reason));
+    if (!line.open(device, options.baud, name, &reason)) {
+        printError(reason);
         return exitcode::PortError;
     }
 

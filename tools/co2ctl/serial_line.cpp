@@ -1,28 +1,12 @@
 #include "serial_line.h"
 
-#include <QFile>
+#include "link/open_failure.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
-
-namespace {
-
-// Qt reports a device that exists but refuses us and one held by another program alike.
-bool accessDenied(const QString &device)
-{
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-#else
-    Q_UNUSED(device);
-    return false;
-#endif
-}
-
-} // namespace
 
 SerialLine::SerialLine(QObject *parent) : QObject(parent)
 {
@@ -30,7 +14,7 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent)
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onError);
 }
 
-bool SerialLine::open(const QString &device, qint32 baud, QString *reason)
+bool SerialLine::open(const QString &device, qint32 baud, const QString &name, QString *reason)
 {
     port_.setPortName(device);
     port_.setBaudRate(baud);
@@ -40,16 +24,7 @@ bool SerialLine::open(const QString &device, qint32 baud, QString *reason)
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (port_.open(QIODevice::ReadWrite))
         return true;
-    switch (port_.error()) {
-    case QSerialPort::DeviceNotFoundError: *reason = QStringLiteral("设备不存在"); break;
-    case QSerialPort::PermissionError:
-        *reason = accessDenied(device)
-                      ? QStringLiteral("没有权限（把用户加入 dialout 组: sudo usermod -aG dialout "
-                                       "$USER，重新登录后生效）")
-                      : QStringLiteral("串口已被其他程序占用");
-        break;
-    default: *reason = port_.errorString(); break;
-    }
+    *reason = openFailureText(classifyOpenFailure(openAttemptOn(device, port_.error())), name);
     port_.clearError();
     return false;
 }

@@ -16,8 +16,8 @@ class SerialLine : public QObject
   public:
     explicit SerialLine(QObject *parent = nullptr);
 
-    // Opens the device; on failure, a one-line reason for the operator.
-    bool open(const QString &device, qint32 baud, QString *reason);
+    // Opens the device; on failure, a one-line reason for the operator that calls it `name`.
+    bool open(const QString &device, qint32 baud, const QString &name, QString *reason);
 
     // Drops what has come so far and sends the bytes.
     bool send(const QByteArray &bytes);
