@@ -45,7 +45,8 @@ SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
 # The code as .clang-format lays it out; `make format` applies it.
 check-format: deps
-	clang-format --dry-run --Werror $(SOURCES)
+	@echo "clang-format: checking $(words $(SOURCES)) files"
+	@clang-format --dry-run --Werror $(SOURCES)
 
 format: deps
 	clang-format -i $(SOURCES)

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// The CRC of every byte value, one bit at a time, worked out once.
+constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        auto crc = std::uint16_t(value);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+        table[value] = crc;
+    }
+    return table;
+}();
+
+} // namespace
+
 std::uint16_t crc16(const std::uint8_t *data, std::size_t length)
 {
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        crc = std::uint16_t((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -16,6 +16,32 @@ constexpr qsizetype kEchoLength = 8;
 constexpr std::uint8_t kHighestDeviceAddress = 247;
 // A frame longer than the byte count field allows cannot start here.
 constexpr qsizetype kLongestFrame = modbus::HeaderLength + 255 + modbus::CrcLength;
+// How many unjudged bytes a stream keeps: a few of the longest frames.
+constexpr qsizetype kLongestBacklog = 4 * kLongestFrame;
+
+// The frame length told by the bytes at `data` (see replyFrameLength); 0 when too few to tell.
+qsizetype frameLengthAt(const std::uint8_t *data, qsizetype available)
+{
+    if (available < 2)
+        return 0;
+    const std::uint8_t function = data[1];
+    if (function & modbus::ExceptionFlag)
+        return kExceptionLength;
+    if (function == 5 || function == 6 || function == 15 || function == 16)
+        return kEchoLength;
+    if (available < modbus::HeaderLength)
+        return 0;
+    return modbus::HeaderLength + data[2] + modbus::CrcLength;
+}
+
+bool crcMatches(const std::uint8_t *frame, qsizetype length)
+{
+    if (length < 3)
+        return false;
+    const qsizetype body = length - modbus::CrcLength;
+    const auto sent = std::uint16_t(frame[body] | (frame[body + 1] << 8));
+    return crc16(frame, std::size_t(body)) == sent;
+}
 
 bool addressAnswers(std::uint8_t address, const ExpectedReply &expected)
 {
@@ -75,26 +101,12 @@ bool isWriteFunction(std::uint8_t function)
 
 qsizetype replyFrameLength(const QByteArray &bytes)
 {
-    if (bytes.size() < 2)
-        return 0;
-    const std::uint8_t function = at(bytes, 1);
-    if (function & modbus::ExceptionFlag)
-        return kExceptionLength;
-    if (function == 5 || function == 6 || function == 15 || function == 16)
-        return kEchoLength;
-    if (bytes.size() < modbus::HeaderLength)
-        return 0;
-    return modbus::HeaderLength + at(bytes, 2) + modbus::CrcLength;
+    return frameLengthAt(reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size());
 }
 
 bool hasValidCrc(const QByteArray &frame)
 {
-    if (frame.size() < 3)
-        return false;
-    const auto *data = reinterpret_cast<const std::uint8_t *>(frame.constData());
-    const qsizetype body = frame.size() - modbus::CrcLength;
-    const auto sent = std::uint16_t(at(frame, body) | (at(frame, body + 1) << 8));
-    return crc16(data, std::size_t(body)) == sent;
+    return crcMatches(reinterpret_cast<const std::uint8_t *>(frame.constData()), frame.size());
 }
 
 ReplyCheck checkReply(const QByteArray &bytes, const ExpectedReply &expected)
@@ -143,26 +155,30 @@ void ReplyStream::append(const QByteArray &bytes)
 
 std::optional<QByteArray> ReplyStream::next()
 {
+    // A flood of noise is looked at only as far back as a burst of real frames can reach.
+    if (pending_.size() > kLongestBacklog)
+        pending_.remove(0, pending_.size() - kLongestBacklog);
+
     // The first offset where a whole frame with a correct CRC starts wins, so a noise byte that
     // announces a long frame cannot hold back the frames behind it.
+    const auto *data = reinterpret_cast<const std::uint8_t *>(pending_.constData());
+    const qsizetype size = pending_.size();
     qsizetype firstOpen = -1; // the first offset that may still begin a frame
-    for (qsizetype offset = 0; offset + 1 < pending_.size(); ++offset) {
-        const QByteArray rest = pending_.mid(offset);
-        const qsizetype length = replyFrameLength(rest);
-        if (length == 0 || rest.size() < length) {
+    for (qsizetype offset = 0; offset + 1 < size; ++offset) {
+        const qsizetype length = frameLengthAt(data + offset, size - offset);
+        if (length == 0 || offset + length > size) {
             if (firstOpen < 0)
                 firstOpen = offset;
             continue;
         }
-        if (hasValidCrc(rest.left(length))) {
+        if (crcMatches(data + offset, length)) {
+            QByteArray frame = pending_.mid(offset, length);
             pending_.remove(0, offset + length);
-            return rest.left(length);
+            return frame;
         }
     }
     if (firstOpen < 0)
-        firstOpen = std::max<qsizetype>(pending_.size() - 1, 0);
+        firstOpen = std::max<qsizetype>(size - 1, 0);
     pending_.remove(0, firstOpen);
-    if (pending_.size() > kLongestFrame)
-        pending_.remove(0, pending_.size() - kLongestFrame);
     return std::nullopt;
 }

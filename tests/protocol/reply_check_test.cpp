@@ -1,5 +1,6 @@
 #include "protocol/reply_check.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ReplyStatus)
@@ -27,6 +28,7 @@ class ReplyCheckTest : public QObject
     void exceptionNames();
     void streamFindsFramesInPiecesAndNoise_data();
     void streamFindsFramesInPiecesAndNoise();
+    void streamFindsAFrameAfterAFlood();
 };
 
 void ReplyCheckTest::checkReply_data()
@@ -164,6 +166,29 @@ void ReplyCheckTest::streamFindsFramesInPiecesAndNoise()
         if (!frame.isEmpty())
             wanted << hex(frame.constData()).toHex().toUpper();
     QCOMPARE(found, wanted);
+}
+
+void ReplyCheckTest::streamFindsAFrameAfterAFlood()
+{
+    // 100 KB of noise that keeps announcing frames, then one upload: found, and quickly.
+    QByteArray flood;
+    for (int i = 0; i < 100 * 1024; ++i)
+        flood.append(char((i * 37 + 11) & 0xFF));
+    const QByteArray upload = hex("010306 01A4 0010 FFFF 5108");
+    ReplyStream stream;
+    QElapsedTimer clock;
+    clock.start();
+    stream.append(flood);
+    while (stream.next()) {
+    }
+    stream.append(upload);
+    std::optional<QByteArray> last;
+    while (const auto frame = stream.next())
+        last = frame;
+    QVERIFY(last.has_value());
+    QCOMPARE(*last, upload);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY(stream.pending().size() <= 4 * 260);
 }
 
 QTEST_APPLESS_MAIN(ReplyCheckTest)
