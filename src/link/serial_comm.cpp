@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -73,6 +74,14 @@ bool SerialComm::setPortOpen(bool open)
         port_.clearError();
         return false;
     }
+#ifdef Q_OS_UNIX
+    // Besides Qt's lock file, the advisory lock other serial tools take on the device itself.
+    if (::flock(port_.handle(), LOCK_EX | LOCK_NB) != 0) {
+        port_.close();
+        openFailure_ = OpenFailure::InUse;
+        return false;
+    }
+#endif
     openFailure_ = OpenFailure::None;
     return true;
 }

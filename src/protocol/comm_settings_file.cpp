@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -63,14 +64,47 @@ std::optional<StoredPortSettings> readCommSet(const QString &programDir)
     return parseCommSet(file.read(kMaxFileSize));
 }
 
+namespace {
+
+// Writes the whole line and hands it to the disk; false when any of it did not get there
+// (a full disk or a file-size limit shows only when the buffered bytes are flushed).
+bool writeWhole(QFileDevice &file, const QByteArray &line)
+{
+    return file.write(line) == line.size() && file.flush() && file.error() == QFile::NoError;
+}
+
+// In place, for a comm.set that may be written in a folder that takes no new files. A failed
+// write puts the previous content back.
+bool writeInPlace(const QString &path, const QByteArray &line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray previous = file.read(kMaxFileSize);
+    if (file.seek(0) && file.resize(0) && writeWhole(file, line))
+        return true;
+    file.unsetError();
+    if (file.seek(0) && file.resize(0))
+        writeWhole(file, previous);
+    return false;
+}
+
+} // namespace
+
 bool writeCommSet(const QString &programDir, const StoredPortSettings &settings)
 {
-    QSaveFile file(commSetPath(programDir));
-    file.setDirectWriteFallback(true); // a writable comm.set in a folder we cannot add files to
-    if (!file.open(QIODevice::WriteOnly))
+    const QString path = commSetPath(programDir);
+    // Only a plain file is replaced: a link to a device, a pipe, a folder or a dangling link
+    // (which would create a file wherever it points) stay as they are.
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
         return false;
+
     const QByteArray line = formatCommSet(settings);
-    if (file.write(line) != line.size()) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return existing.exists() && writeInPlace(path, line);
+    if (!writeWhole(file, line)) {
         file.cancelWriting();
         return false;
     }

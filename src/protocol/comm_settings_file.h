@@ -25,6 +25,7 @@ QString commSetPath(const QString &programDir);
 // Nothing when the file is missing, not a plain file, unreadable or garbled.
 std::optional<StoredPortSettings> readCommSet(const QString &programDir);
 
-// False when the file could not be written. The content is replaced at once through a new file
-// where the folder allows it, so a failed write then leaves the previous content as it was.
+// False when the whole line did not reach the disk, or comm.set is there but not a plain file
+// (which is then left alone). The content is replaced at once through a new file where the
+// folder allows it, in place otherwise; either way a failed write leaves the previous content.
 bool writeCommSet(const QString &programDir, const StoredPortSettings &settings);

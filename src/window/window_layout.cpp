@@ -122,6 +122,23 @@ QComboBox *dropDown(QWidget *parent, const QString &name, const QStringList &ent
     // completion nor when editing ends on a text that matches an entry.
     combo->setCompleter(nullptr);
     QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
+    // What the field shows is what is used and saved: typed text that is not the selected
+    // entry goes back to that entry when editing ends (with none selected, to what the field
+    // showed before).
+    QLineEdit *edit = combo->lineEdit();
+    edit->setProperty("shownText", text);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &now) {
+        if (!edit->isModified())
+            edit->setProperty("shownText", now);
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, combo, [combo, edit] {
+        if (!edit->isModified())
+            return;
+        const int selected = combo->currentIndex();
+        combo->setEditText(selected >= 0 ? combo->itemText(selected)
+                                         : edit->property("shownText").toString());
+        edit->setModified(false);
+    });
     return combo;
 }
 

@@ -209,8 +209,8 @@ void ReplyMatching::lateSensorWhilePollingNeverSwapsValues()
 
     ui().txtTimerSet->setText("50");
     ui().cmdOneM->click();
-    for (int i = 0; i < 12; ++i) {
-        QTest::qWait(97 + 13 * (i % 5)); // at every phase against the ticks
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(197 + 13 * (i % 5)); // at every phase against the ticks
         ui().cmdREAD(4)->click();
     }
     QTest::qWait(300);

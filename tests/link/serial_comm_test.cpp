@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ class SerialCommTest : public QObject
     void openFailsWhenMissing();
     void openFailsWhenHeldElsewhere_data();
     void openFailsWhenHeldElsewhere();
+    void flockExcludesBothWays();
     void deviceGoneClosesPortOnce_data();
     void deviceGoneClosesPortOnce();
 
@@ -442,6 +445,29 @@ void SerialCommTest::openFailsWhenHeldElsewhere()
     QVERIFY(comm_->PortOpen());
     PortHolder late(holderArgs);
     QCOMPARE(late.result(), "failed");
+}
+
+// A program that takes flock on the device, as other serial tools do, and this link exclude each
+// other both ways.
+void SerialCommTest::flockExcludesBothWays()
+{
+    const QByteArray device = QFile::encodeName(pair_->devicePath());
+    const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(comm_->setCommPort(Port));
+    QVERIFY(!comm_->setPortOpen(true));
+    QVERIFY(!comm_->PortOpen());
+    ::close(other);
+
+    QVERIFY(comm_->setPortOpen(true));
+    // The terminal's exclusive mode refuses the open itself unless we are root; flock then.
+    const int late = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (late >= 0) {
+        QCOMPARE(::flock(late, LOCK_EX | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
+        ::close(late);
+    }
 }
 
 void SerialCommTest::deviceGoneClosesPortOnce_data()

@@ -8,8 +8,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +30,10 @@ class CommSetFileTest : public QObject
     void writeToFolderFails();
     void readsOnlyAPlainFile_data();
     void readsOnlyAPlainFile();
+    void saveThatDoesNotReachTheDiskFails_data();
+    void saveThatDoesNotReachTheDiskFails();
+    void saveReplacesOnlyAPlainFile_data();
+    void saveReplacesOnlyAPlainFile();
 };
 
 void CommSetFileTest::parse_data()
@@ -174,6 +182,89 @@ void CommSetFileTest::readsOnlyAPlainFile()
 
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QVERIFY(!read);
+}
+
+void CommSetFileTest::saveThatDoesNotReachTheDiskFails_data()
+{
+    QTest::addColumn<int>("limit"); // bytes a file may grow to
+
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("part of the line fits") << 3;
+}
+
+// A full disk, played by a file-size limit in a child process: the save says it failed and the
+// previous comm.set stays byte for byte.
+void CommSetFileTest::saveThatDoesNotReachTheDiskFails()
+{
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QByteArray previous = "4,9600\r\n";
+    QFile old(commSetPath(dir.path()));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(previous);
+    old.close();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the process
+        const rlimit size{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::_exit(writeCommSet(dir.path(), {12, 19200}) ? 1 : 0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // the save reported the failure
+
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("comm.set"));
+}
+
+void CommSetFileTest::saveReplacesOnlyAPlainFile_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("link to a device") << "device";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("folder") << "folder";
+}
+
+// What is not a plain file is never replaced by the save, nor written through.
+void CommSetFileTest::saveReplacesOnlyAPlainFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = commSetPath(dir.path());
+    const QString target = dir.filePath("elsewhere");
+    // The device is made here, never a system one: a save that went wrong would replace it.
+    const QString node = dir.filePath("node");
+    const QByteArray nativeNode = QFile::encodeName(node);
+    if (kind == "device") {
+        if (::mknod(nativeNode.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QCOMPARE(::mkfifo(nativeNode.constData(), 0600), 0); // not root: a pipe stands in
+        QVERIFY(QFile::link(node, path));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "dangling")
+        QVERIFY(QFile::link(target, path));
+    else
+        QVERIFY(QDir(dir.path()).mkdir("comm.set"));
+
+    QVERIFY(!writeCommSet(dir.path(), {4, 9600}));
+
+    const QFileInfo after(path);
+    if (kind == "device")
+        QVERIFY(after.symLinkTarget() == node && !QFileInfo(node).isFile());
+    else if (kind == "dangling")
+        QVERIFY(after.isSymLink() && !QFileInfo::exists(target));
+    else if (kind == "pipe")
+        QVERIFY(!after.isFile() && !after.isDir() && after.exists());
+    else
+        QVERIFY(after.isDir());
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_MAIN(CommSetFileTest)

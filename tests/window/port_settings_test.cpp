@@ -266,8 +266,10 @@ void PortSettingsTest::typedTextSelectsNothing()
     QTest::keyClicks(ui.Combo2->lineEdit(), "4800");
     QTest::keyClick(ui.Combo2->lineEdit(), Qt::Key_Tab);
 
-    QCOMPARE(ui.Combo1->currentText(), QString("COM2"));
+    // What the lists show is what is used: the selected entries again.
+    QCOMPARE(ui.Combo1->currentText(), QString("COM4"));
     QCOMPARE(ui.Combo1->currentIndex(), 3);
+    QCOMPARE(ui.Combo2->currentText(), QString("9600"));
     QCOMPARE(ui.Combo2->currentIndex(), 1);
     QCOMPARE(openedDevice(w), device.devicePath());
     QCOMPARE(running.messages->texts(), QStringList());
@@ -275,6 +277,7 @@ void PortSettingsTest::typedTextSelectsNothing()
     QTest::mouseClick(ui.cmdCom, Qt::LeftButton);
     QCOMPARE(dir.commSet(), QByteArray("4,9600\r\n"));
     QCOMPARE(openedDevice(w), device.devicePath());
+    QCOMPARE(ui.Combo1->currentText(), QString("COM4"));
 }
 
 QTEST_MAIN(PortSettingsTest)
