@@ -60,6 +60,8 @@ class TrafficRecorder : public QObject
   public:
     // timeoutMs is read at every request, so a change holds from the next one on.
     explicit TrafficRecorder(const int &timeoutMs, QObject *parent = nullptr);
+    // The time-out is read where it is kept, so it must outlive the recorder: no temporaries.
+    explicit TrafficRecorder(const int &&timeoutMs, QObject *parent = nullptr) = delete;
 
     // Hears the component's bytes and its device-lost event, stamped with the clock.
     void listenTo(CommControl &comm);

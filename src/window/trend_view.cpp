@@ -65,7 +65,10 @@ TrendView::TrendView(const TrendData &readings, QWidget *parent)
     chart->addAxis(ppmAxis_, Qt::AlignLeft);
     series_->attachAxis(timeAxis_);
     series_->attachAxis(ppmAxis_);
+    // The view gives up, but does not delete, the empty chart it was made with.
+    QChart *empty = chartView_->chart();
     chartView_->setChart(chart);
+    delete empty;
     chartView_->setRenderHint(QPainter::Antialiasing, false);
     figures_->setObjectName("trendFigures");
     figures_->setTextFormat(Qt::PlainText);

@@ -137,7 +137,8 @@ void TrafficRecorderTest::pairing()
 // comes after its time-out answers nothing.
 void TrafficRecorderTest::nextRequestBeforeTheReply()
 {
-    TrafficRecorder recorder(1000);
+    const int timeoutMs = 1000;
+    TrafficRecorder recorder(timeoutMs);
     QSignalSpy records(&recorder, &TrafficRecorder::recorded);
     const QByteArray query = framed("01 03 00 00 00 01");
     recorder.sent(query, kStart);
@@ -159,7 +160,8 @@ void TrafficRecorderTest::nextRequestBeforeTheReply()
 // Readings: the answer to a read from register 0, and a frame sent unasked, also after noise.
 void TrafficRecorderTest::readingsAskedAndUnasked()
 {
-    TrafficRecorder recorder(1000);
+    const int timeoutMs = 1000;
+    TrafficRecorder recorder(timeoutMs);
     QSignalSpy readings(&recorder, &TrafficRecorder::reading);
     recorder.sent(framed("03 03 00 00 00 03"), kStart);
     recorder.received(framed("03 03 06 02 E6 00 EB 01 C2"), kStart.addMSecs(30));
