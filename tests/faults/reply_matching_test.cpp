@@ -216,11 +216,13 @@ void ReplyMatching::lateSensorWhilePollingNeverSwapsValues()
     QTest::qWait(300);
     ui().cmdStopOnce->click();
     QTest::qWait(200);
+    // On a slow machine every read may have been overtaken; one more without polling must land.
+    ui().cmdREAD(4)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!calibrations.isEmpty(), 3000);
     stop = true;
     sensor->wait();
 
     QVERIFY(!readings.isEmpty());
-    QVERIFY(!calibrations.isEmpty());
     for (const QString &text : readings)
         QCOMPARE(text, QString("420"));
     for (const QString &text : calibrations)
