@@ -215,8 +215,9 @@ void ReplyMatching::lateSensorWhilePollingNeverSwapsValues()
     }
     QTest::qWait(300);
     ui().cmdStopOnce->click();
-    QTest::qWait(200);
-    // On a slow machine every read may have been overtaken; one more without polling must land.
+    // On a slow machine every read may have been overtaken; once the requests still waiting have
+    // timed out, one more read must land.
+    QTest::qWait(1200);
     ui().cmdREAD(4)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!calibrations.isEmpty(), 3000);
     stop = true;
