@@ -1,4 +1,5 @@
 #include "link/port_survey.h"
+#include "link/settings_folder.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
 
@@ -32,7 +33,7 @@ std::optional<int> answer(const CommandLine &line, const QString &settingsDir)
         out << line.text << (line.text.endsWith('\n') ? "" : "\n");
         return 0;
     case CommandLine::Action::ListPorts:
-        out << portTableText(serialDevices(), portMappings(settingsDir));
+        out << portTableText(serialDevices(), portMappings(settingsDir), settingsDir);
         return 0;
     case CommandLine::Action::Fail: err << line.text << "\n"; return 2;
     }
@@ -48,9 +49,12 @@ bool mayHoldQtOptions(const QStringList &arguments)
     });
 }
 
+// The folder of comm.set and the COMn links: named, the program's own, or the user's.
 QString settingsDirFor(const CommandLine &line)
 {
-    return line.settingsDir.isEmpty() ? QCoreApplication::applicationDirPath() : line.settingsDir;
+    return settingsFolderFor(line.settingsDir, QCoreApplication::applicationDirPath(),
+                             QStringLiteral(CO2_INSTALL_BINDIR))
+        .path;
 }
 
 } // namespace
@@ -69,6 +73,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("co2panel")); // its icon under Wayland
     const CommandLine line = parseCommandLine(QCoreApplication::arguments());
     if (const auto result = answer(line, settingsDirFor(line)))
         return *result;

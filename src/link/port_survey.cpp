@@ -81,7 +81,8 @@ QList<SerialDevice> serialDevices(const QString &byIdDir)
     return devices;
 }
 
-QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings)
+QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings,
+                      const QString &settingsDir)
 {
     QString text = QStringLiteral("串口设备:\n");
     if (devices.isEmpty())
@@ -94,7 +95,8 @@ QString portTableText(const QList<SerialDevice> &devices, const QList<PortMappin
                          orDash(d.manufacturer), orDash(d.serialNumber), hexId(d.vendorId),
                          hexId(d.productId));
     }
-    text += QStringLiteral("COM 端口:\n  端口\t方式\t目标\t状态\n");
+    text += QStringLiteral("COM 端口 (设置文件夹 %1):\n  端口\t方式\t目标\t状态\n")
+                .arg(QDir::toNativeSeparators(settingsDir));
     for (const PortMapping &m : mappings) {
         text += QStringLiteral("  COM%1\t%2\t%3\t%4\n")
                     .arg(m.port)

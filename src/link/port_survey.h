@@ -39,5 +39,6 @@ QList<PortMapping> portMappings(const QString &settingsDir);
 // only appear under `byIdDir` are listed too.
 QList<SerialDevice> serialDevices(const QString &byIdDir = QString::fromLatin1(defaultByIdDir));
 
-// Both lists as the plain text that `--list-ports` prints.
-QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings);
+// Both lists as the plain text that `--list-ports` prints; the COMn links are in `settingsDir`.
+QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings,
+                      const QString &settingsDir);

@@ -14,5 +14,5 @@ struct Panel
     WindowState &state;
     CommControl &MSComm1;
     MessageBoxes &messages;
-    QString programDir; // holds comm.set and the COMn links
+    QString settingsDir; // holds comm.set and the COMn links
 };

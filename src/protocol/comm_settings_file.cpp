@@ -48,17 +48,17 @@ QByteArray formatCommSet(const StoredPortSettings &settings)
     return QByteArray::number(settings.port) + ',' + QByteArray::number(settings.rate) + "\r\n";
 }
 
-QString commSetPath(const QString &programDir)
+QString commSetPath(const QString &settingsDir)
 {
-    return QDir(programDir).filePath("comm.set");
+    return QDir(settingsDir).filePath("comm.set");
 }
 
-std::optional<StoredPortSettings> readCommSet(const QString &programDir)
+std::optional<StoredPortSettings> readCommSet(const QString &settingsDir)
 {
     // Only a plain file: opening a pipe or a device of that name could wait forever.
-    if (!QFileInfo(commSetPath(programDir)).isFile())
+    if (!QFileInfo(commSetPath(settingsDir)).isFile())
         return std::nullopt;
-    QFile file(commSetPath(programDir));
+    QFile file(commSetPath(settingsDir));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parseCommSet(file.read(kMaxFileSize));
@@ -91,9 +91,11 @@ bool writeInPlace(const QString &path, const QByteArray &line)
 
 } // namespace
 
-bool writeCommSet(const QString &programDir, const StoredPortSettings &settings)
+bool writeCommSet(const QString &settingsDir, const StoredPortSettings &settings)
 {
-    const QString path = commSetPath(programDir);
+    if (!settingsDir.isEmpty() && !QDir().mkpath(settingsDir)) // made on the first save
+        return false;
+    const QString path = commSetPath(settingsDir);
     // Only a plain file is replaced: a link to a device, a pipe, a folder or a dangling link
     // (which would create a file wherever it points) stay as they are.
     const QFileInfo existing(path);

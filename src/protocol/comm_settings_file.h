@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-// The stored port number and baud rate, as kept in comm.set beside the program.
+// The stored port number and baud rate, as kept in comm.set in the settings folder.
 struct StoredPortSettings
 {
     std::int16_t port = 0;
@@ -20,12 +20,13 @@ std::optional<StoredPortSettings> parseCommSet(const QByteArray &content);
 // "port,rate" followed by CR LF.
 QByteArray formatCommSet(const StoredPortSettings &settings);
 
-QString commSetPath(const QString &programDir);
+QString commSetPath(const QString &settingsDir);
 
 // Nothing when the file is missing, not a plain file, unreadable or garbled.
-std::optional<StoredPortSettings> readCommSet(const QString &programDir);
+std::optional<StoredPortSettings> readCommSet(const QString &settingsDir);
 
 // False when the whole line did not reach the disk, or comm.set is there but not a plain file
-// (which is then left alone). The content is replaced at once through a new file where the
-// folder allows it, in place otherwise; either way a failed write leaves the previous content.
-bool writeCommSet(const QString &programDir, const StoredPortSettings &settings);
+// (which is then left alone). A missing settings folder is made first. The content is replaced
+// at once through a new file where the folder allows it, in place otherwise; either way a failed
+// write leaves the previous content.
+bool writeCommSet(const QString &settingsDir, const StoredPortSettings &settings);

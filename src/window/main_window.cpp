@@ -15,12 +15,12 @@
 #include <QLayout>
 #include <QShortcut>
 
-MainWindow::MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm,
+MainWindow::MainWindow(const QString &settingsDir, std::unique_ptr<CommControl> comm,
                        std::unique_ptr<MessageBoxes> messages)
-    : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(programDir)),
+    : comm_(comm ? std::move(comm) : std::make_unique<SerialComm>(settingsDir)),
       messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
       holdingMessages_(*messages_, state_.holdTicks), panel_{ui_, state_, *comm_, holdingMessages_,
-                                                             programDir},
+                                                             settingsDir},
       recorder_(state_.replyTimeoutMs)
 {
     recorder_.listenTo(*comm_);

@@ -22,8 +22,8 @@ class MainWindow : public QWidget
     Q_OBJECT
 
   public:
-    // programDir holds comm.set and the COMn links. A null comm or messages gets the real one.
-    explicit MainWindow(const QString &programDir, std::unique_ptr<CommControl> comm = nullptr,
+    // settingsDir holds comm.set and the COMn links. A null comm or messages gets the real one.
+    explicit MainWindow(const QString &settingsDir, std::unique_ptr<CommControl> comm = nullptr,
                         std::unique_ptr<MessageBoxes> messages = nullptr);
     ~MainWindow() override;
 

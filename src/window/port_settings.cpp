@@ -60,7 +60,7 @@ void startUp(Panel &p)
 {
     p.ui.PictureShow->setVisible(true);
 
-    const StoredPortSettings stored = readCommSet(p.programDir).value_or(StoredPortSettings{});
+    const StoredPortSettings stored = readCommSet(p.settingsDir).value_or(StoredPortSettings{});
     p.state.CommNum = stored.port;
     p.state.CommRate = stored.rate;
 
@@ -122,7 +122,7 @@ void savePortSettings(Panel &p)
     }
     openAndArm(p);
 
-    if (!writeCommSet(p.programDir, {p.state.CommNum, p.state.CommRate})) {
+    if (!writeCommSet(p.settingsDir, {p.state.CommNum, p.state.CommRate})) {
         p.messages.show("串口设置保存失败!", MessageBoxes::Icon::Warning, "系统信息");
         return;
     }

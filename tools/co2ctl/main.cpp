@@ -2,6 +2,7 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "link/port_names.h"
+#include "link/settings_folder.h"
 #include "options.h"
 #include "output_format.h"
 #include "protocol/comm_settings_file.h"
@@ -30,16 +31,18 @@ int main(int argc, char *argv[])
         return exitcode::BadUsage;
     }
 
-    // The port and its device as co2panel in this folder would take them.
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const Options options = withStoredSettings(*parsed.options, readCommSet(programDir));
+    // The port and its device as co2panel installed beside it would take them.
+    const QString settingsDir = settingsFolderFor({}, QCoreApplication::applicationDirPath(),
+                                                  QStringLiteral(CO2_INSTALL_BINDIR))
+                                    .path;
+    const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
     if (options.port.isEmpty()) {
-        printError(QStringLiteral("缺少 --port（程序目录中也没有可用的 comm.set）"));
+        printError(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
         printText(stderr, usageText());
         return exitcode::BadUsage;
     }
     const auto comPort = comPortNumber(options.port);
-    const QString device = comPort ? portDeviceName(*comPort, programDir) : options.port;
+    const QString device = comPort ? portDeviceName(*comPort, settingsDir) : options.port;
 
     StopSignals stopSignals;
     SerialLine line;
