@@ -3,6 +3,7 @@
 #include "device_config/device_address.h"
 #include "device_config/parameter.h"
 #include "link/serial_comm.h"
+#include "port_mapping_dialog.h"
 #include "port_settings.h"
 #include "requests/measurement_query.h"
 #include "requests/polling.h"
@@ -57,6 +58,27 @@ void MainWindow::addStatusLine()
     connect(&recorder_, &TrafficRecorder::reading, this, &MainWindow::writeReading);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(shortcut, &QShortcut::activated, this, [this] { openTrafficWindow(); });
+
+    auto *mapping = new QPushButton(QStringLiteral("串口映射"));
+    mapping->setObjectName("cmdPortMapping");
+    mapping->setToolTip(QStringLiteral("COM 端口与串口设备的对应 (Ctrl+M)"));
+    statusLine_->addButton(mapping);
+    connect(mapping, &QPushButton::clicked, this, [this] { openPortMapping(); });
+    auto *mappingKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(mappingKey, &QShortcut::activated, this, [this] { openPortMapping(); });
+}
+
+PortMappingDialog &MainWindow::openPortMapping()
+{
+    if (!portMapping_) {
+        portMapping_ = new PortMappingDialog(panel_.settingsDir, serialByIdDir_, this);
+        portMapping_->setWindowFlag(Qt::Window);
+    }
+    portMapping_->refresh();
+    portMapping_->show();
+    portMapping_->raise();
+    portMapping_->activateWindow();
+    return *portMapping_;
 }
 
 TrafficWindow &MainWindow::openTrafficWindow()

@@ -2,6 +2,7 @@
 
 #include "csv_log.h"
 #include "link/comm_control.h"
+#include "link/port_survey.h"
 #include "panel/controls.h"
 #include "panel/message_boxes.h"
 #include "panel/panel.h"
@@ -36,6 +37,10 @@ class MainWindow : public QWidget
     TrafficLog &trafficLog() { return log_; }
     // "通信记录", made at its first opening; null until then.
     class TrafficWindow *trafficWindow() { return trafficWindow_; }
+    // "串口映射", from its button on the status line or Ctrl+M; stable device names are looked
+    // up in `serialByIdDir`.
+    class PortMappingDialog &openPortMapping();
+    void setSerialByIdDir(const QString &dir) { serialByIdDir_ = dir; }
     TrafficWindow &openTrafficWindow();
 
     // Readings to a CSV file from now on; false (and said on the status line) when the file
@@ -68,6 +73,8 @@ class MainWindow : public QWidget
     StatusLine *statusLine_ = nullptr;
     TrafficLog log_;
     TrafficWindow *trafficWindow_ = nullptr;
+    PortMappingDialog *portMapping_ = nullptr;
+    QString serialByIdDir_ = QString::fromLatin1(defaultByIdDir);
     CsvLog csv_;
     TrendData trend_;
     TrendView *trendView_ = nullptr;   // a tab of the record window

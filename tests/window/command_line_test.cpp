@@ -1,5 +1,8 @@
 #include "window/command_line.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Action = CommandLine::Action;
@@ -13,6 +16,7 @@ class CommandLineTest : public QObject
   private slots:
     void parse_data();
     void parse();
+    void listPorts();
     void timeoutAndCsv_data();
     void timeoutAndCsv();
 };
@@ -104,6 +108,30 @@ void CommandLineTest::timeoutAndCsv()
         QCOMPARE(parsed.replyTimeoutMs, timeoutMs);
         QCOMPARE(parsed.csvFile, csvFile);
     }
+}
+
+void CommandLineTest::listPorts()
+{
+    // The program prints the table and ends, with no display, for a named settings folder.
+    QTemporaryDir settings;
+    QVERIFY(settings.isValid());
+    QVERIFY(QFile::link("/dev/null", settings.filePath("COM3")));
+    QVERIFY(QFile::link(settings.filePath("gone"), settings.filePath("COM4")));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    program.setProcessEnvironment(env);
+    program.start(CO2PANEL, {"--list-ports", "--settings-dir", settings.path()});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(out.startsWith("串口设备:\n"), qPrintable(out));
+    QVERIFY2(out.contains("COM 端口 (设置文件夹 " + settings.path() + "):"), qPrintable(out));
+    QVERIFY2(out.contains("  COM3\t链接\t/dev/null\t存在\n"), qPrintable(out));
+    QVERIFY2(out.contains("  COM4\t链接\t" + settings.filePath("gone") + "\t不存在\n"),
+             qPrintable(out));
+    QVERIFY2(out.contains("  COM16\t默认\t/dev/ttyS15\t"), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "link/port_survey.h"
+
+#include <QDialog>
+
+class QLabel;
+class QTableWidget;
+
+// "串口映射": where COM1–COM16 lead, the serial devices on the machine, and the COMn links in
+// the settings folder made or removed by choosing a device for a port.
+class PortMappingDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    // The links go into `settingsDir`; stable device names are looked up in `byIdDir`.
+    PortMappingDialog(const QString &settingsDir, const QString &byIdDir,
+                      QWidget *parent = nullptr);
+
+    // Both tables afresh.
+    void refresh();
+    // The chosen device for the chosen port; the outcome shows under the tables.
+    void mapSelected();
+    void clearSelected();
+
+  private:
+    int selectedPort() const;
+    void showOutcome(const QString &failure, const QString &success);
+
+    QString settingsDir_;
+    QString byIdDir_;
+    QList<SerialDevice> devices_;
+    QTableWidget *ports_;
+    QTableWidget *deviceTable_;
+    QLabel *outcome_;
+};
