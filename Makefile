@@ -3,7 +3,7 @@
 BUILD = build
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build run demo screenshot test test-asan check-format format tidy bench fuzz clean
+.PHONY: all deps build package run demo screenshot test test-asan check-format format tidy bench fuzz clean
 
 all: build
 
@@ -15,6 +15,10 @@ $(BUILD)/CMakeCache.txt: | deps
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build --preset default
+
+# The Debian package build/co2panel_<version>_<arch>.deb (CPack; dependencies from the binaries).
+package: build
+	cmake --build --preset default --target package
 
 run: build
 	unset QT_QPA_PLATFORM; $(BUILD)/co2panel

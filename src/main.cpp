@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("co2panel")); // its icon under Wayland
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.co2panel.co2panel")); // icon on Wayland
     const CommandLine line = parseCommandLine(QCoreApplication::arguments());
     if (const auto result = answer(line, settingsDirFor(line)))
         return *result;

@@ -7,6 +7,12 @@
 
 #include <algorithm>
 
+namespace {
+
+const char *const appId = "io.github.co2panel.co2panel";
+
+} // namespace
+
 SettingsFolder chooseSettingsFolder(const SettingsFolderFacts &facts)
 {
     if (!facts.namedDir.isEmpty())
@@ -38,7 +44,12 @@ SettingsFolderFacts settingsFolderFacts(const QString &namedDir, const QString &
     facts.programDir = programDir;
     facts.programDirHasSettings = holdsPortSettings(programDir);
     facts.programDirWritable = program.isDir() && program.isWritable();
-    facts.programDirIsInstallDir = !installed.isEmpty() && program.canonicalFilePath() == installed;
+    // Installed under another prefix than the build's (cmake --install --prefix ~/.local): the
+    // desktop entry lies in the prefix beside the bin folder.
+    const bool prefixLayout = QFileInfo::exists(
+        QDir(programDir).filePath(QStringLiteral("../share/applications/%1.desktop").arg(appId)));
+    facts.programDirIsInstallDir =
+        (!installed.isEmpty() && program.canonicalFilePath() == installed) || prefixLayout;
     facts.userDir = userDir;
     return facts;
 }

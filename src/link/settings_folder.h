@@ -21,7 +21,7 @@ struct SettingsFolderFacts
     QString programDir;                 // the folder of the executable
     bool programDirHasSettings = false; // comm.set or a COMn entry is there
     bool programDirWritable = false;
-    bool programDirIsInstallDir = false; // it is the bin folder the build installs to
+    bool programDirIsInstallDir = false; // the build's install folder, or a prefix's bin folder
     QString userDir;                     // the per-user settings folder
 };
 

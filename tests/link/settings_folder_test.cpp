@@ -80,6 +80,7 @@ void SettingsFolderTest::programFolder_data()
     QTest::newRow("COM0 is no port") << "link:COM0" << true << Kind::Installed;
     QTest::newRow("COMX is no port") << "link:COMX" << true << Kind::Installed;
     QTest::newRow("comm.set that is a folder") << "dir:comm.set" << true << Kind::Installed;
+    QTest::newRow("installed under another prefix") << "prefix" << false << Kind::Installed;
 }
 
 void SettingsFolderTest::programFolder()
@@ -102,6 +103,10 @@ void SettingsFolderTest::programFolder()
         QVERIFY(QFile::link(temp.filePath("gone"), QDir(bin).filePath(name)));
     } else if (entry.startsWith("dir:")) {
         QVERIFY(QDir(bin).mkdir(name));
+    } else if (entry == "prefix") {
+        QVERIFY(QDir().mkpath(temp.filePath("share/applications")));
+        QFile desktop(temp.filePath("share/applications/io.github.co2panel.co2panel.desktop"));
+        QVERIFY(desktop.open(QIODevice::WriteOnly));
     }
     // The install folder is named by another path to the same place.
     QVERIFY(QFile::link(bin, temp.filePath("prefix-bin")));

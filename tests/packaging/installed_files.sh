@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary folder as a package would (prefix /usr), then checks the
+# tree, the desktop file and the AppStream metainfo, and runs the installed program.
+# Exit 77 (skipped) when a checking tool is missing.
+set -euo pipefail
+build=$1
+for tool in desktop-file-validate appstreamcli; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is missing (scripts/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
+
+app=io.github.co2panel.co2panel
+expected=(usr/bin/co2panel usr/bin/co2sim
+          "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml"
+          "usr/share/icons/hicolor/scalable/apps/$app.svg")
+for size in 16 22 24 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
+done
+for file in "${expected[@]}"; do
+  [ -e "$dest/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+
+desktop-file-validate "$dest/usr/share/applications/$app.desktop"
+appstreamcli validate --no-net "$dest/usr/share/metainfo/$app.metainfo.xml"
+version=$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/co2panel" --version)
+grep -q "<release version=\"${version#co2panel }\"" "$dest/usr/share/metainfo/$app.metainfo.xml" ||
+  { echo "metainfo release is not $version"; exit 1; }
+echo "installed tree, desktop file and metainfo are fine ($version)"
