@@ -73,7 +73,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.co2panel.co2panel")); // icon on Wayland
+    QGuiApplication::setDesktopFileName(
+        QStringLiteral("io.github.co2panel.co2panel")); // icon on Wayland
     const CommandLine line = parseCommandLine(QCoreApplication::arguments());
     if (const auto result = answer(line, settingsDirFor(line)))
         return *result;

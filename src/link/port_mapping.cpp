@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <unistd.h>
 
 namespace {
@@ -70,3 +72,17 @@ QString unmapComPort(const QString &settingsDir, int port)
         return refused;
     return removeLink(path);
 }
+
+#else // COMn names a port of the system itself there; there is nothing to link.
+
+QString mapComPort(const QString &, int, const QString &)
+{
+    return QStringLiteral("此系统上 COM 端口不能映射");
+}
+
+QString unmapComPort(const QString &, int)
+{
+    return QStringLiteral("此系统上 COM 端口不能映射");
+}
+
+#endif

@@ -1,5 +1,6 @@
 #include "traffic_window.h"
 
+#include "command_line.h"
 #include "traffic_log.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
       buttons_(new QHBoxLayout), note_(new QLabel(this))
 {
     setObjectName("trafficWindow");
-    setWindowTitle(QStringLiteral("通信记录"));
+    setWindowTitle(QStringLiteral("通信记录 — %1").arg(versionText()));
     resize(780, 480);
 
     view_->setObjectName("trafficView");

@@ -506,8 +506,8 @@ void TestCo2ctlProgram::stopSignalEndsAnEndlessRun()
                  line.constData());
 }
 
-// COMn is the entry of that name beside the program, else /dev/ttyS{n-1}; without --port the
-// program takes comm.set beside it, as the window does.
+// COMn is the entry of that name beside the program (or in --settings-dir), else
+// /dev/ttyS{n-1}; without --port the program takes comm.set from there, as the window does.
 void TestCo2ctlProgram::portsResolveAsTheWindowResolvesThem()
 {
     QTemporaryDir dir;
@@ -523,6 +523,13 @@ void TestCo2ctlProgram::portsResolveAsTheWindowResolvesThem()
     const Run elsewhere = co2ctl({"read", "--port", "COM200"}, folder.program);
     QCOMPARE(elsewhere.exitCode, 2);
     QVERIFY2(elsewhere.err.contains("COM200（/dev/ttyS199）"), qPrintable(elsewhere.err));
+
+    // The same settings named from elsewhere: co2ctl run from a folder that has none.
+    const QString settingsDir = QFileInfo(folder.program).absolutePath();
+    QCOMPARE(co2ctl({"read", "--settings-dir", settingsDir}).out, QString("612\n"));
+    QCOMPARE(co2ctl({"read", "--port", "COM1", "--settings-dir=" + settingsDir}).out,
+             QString("612\n"));
+    QCOMPARE(co2ctl({"read", "--settings-dir", ""}).exitCode, 1);
 }
 
 void TestCo2ctlProgram::verboseTracesTheBytesOnStandardError()
@@ -541,10 +548,11 @@ void TestCo2ctlProgram::helpListsEveryCommandAndOption()
 {
     const Run help = co2ctl({"--help"});
     QCOMPARE(help.exitCode, 0);
-    for (const char *word : {"read",      "listen",      "cal get",   "cal set",    "addr get",
-                             "addr set",  "--port",      "--baud",    "--address",  "--function",
-                             "--start",   "--registers", "--count",   "--interval", "--timeout",
-                             "--retries", "--csv",       "--verbose", "--help",     "--version"})
+    for (const char *word :
+         {"read",    "listen",     "cal get",       "cal set",    "addr get", "addr set",
+          "--port",  "--baud",     "--address",     "--function", "--start",  "--registers",
+          "--count", "--interval", "--timeout",     "--retries",  "--csv",    "--verbose",
+          "--help",  "--version",  "--settings-dir"})
         QVERIFY2(help.out.contains(word), word);
     const Run version = co2ctl({"--version"});
     QVERIFY(version.out.startsWith("co2ctl "));

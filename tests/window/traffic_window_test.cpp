@@ -2,6 +2,7 @@
 // request and its reply, the cap of the kept lines, pause, clear and save.
 #include "protocol/frame.h"
 #include "support/window_on_fake_comm.h"
+#include "window/command_line.h"
 #include "window/traffic_window.h"
 #include "window/trend_view.h"
 
@@ -74,7 +75,7 @@ void TrafficWindowTest::opens()
         w.window->findChild<QPushButton *>("cmdTrafficRecord")->click();
     QVERIFY(w.window->trafficWindow());
     QVERIFY(w.window->trafficWindow()->isVisible());
-    QCOMPARE(w.window->trafficWindow()->windowTitle(), QString("通信记录"));
+    QCOMPARE(w.window->trafficWindow()->windowTitle(), QString("通信记录 — " + versionText()));
 }
 
 void TrafficWindowTest::recordsARequestAndItsReply()

@@ -32,9 +32,10 @@ int main(int argc, char *argv[])
     }
 
     // The port and its device as co2panel installed beside it would take them.
-    const QString settingsDir = settingsFolderFor({}, QCoreApplication::applicationDirPath(),
-                                                  QStringLiteral(CO2_INSTALL_BINDIR))
-                                    .path;
+    const QString settingsDir =
+        settingsFolderFor(parsed.options->settingsDir, QCoreApplication::applicationDirPath(),
+                          QStringLiteral(CO2_INSTALL_BINDIR))
+            .path;
     const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
     if (options.port.isEmpty()) {
         printError(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));

@@ -19,8 +19,9 @@ constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
 constexpr int kDefaultBaud = 9600;
 
-const QStringList kValueOptions = {"port",      "baud",  "address",  "function", "start",
-                                   "registers", "count", "interval", "timeout",  "retries"};
+const QStringList kValueOptions = {"port",    "baud",      "address",     "function",
+                                   "start",   "registers", "count",       "interval",
+                                   "timeout", "retries",   "settings-dir"};
 const QStringList kFlagOptions = {"csv", "verbose", "help", "version"};
 
 // The words and options of a command line, before their values are looked at.
@@ -189,6 +190,11 @@ class Parser
         o.verbose = words_.flags.contains(QLatin1String("verbose"));
         if (v.contains("port"))
             port(v.value("port"), o);
+        if (v.contains("settings-dir")) {
+            o.settingsDir = v.value("settings-dir");
+            if (o.settingsDir.trimmed().isEmpty())
+                fail(QStringLiteral("选项 --settings-dir 需要一个文件夹"));
+        }
         if (v.contains("baud")) {
             const auto rate =
                 wholeIn("baud", 1, std::numeric_limits<qint32>::max(),
@@ -319,6 +325,8 @@ QString helpText()
         "  --port P          串口: COMn（与 co2panel 相同: 设置文件夹中的 COMn 链接，否则\n"
         "                    /dev/ttyS{n-1}）或设备路径（如 /dev/ttyUSB0）；\n"
         "                    缺省为设置文件夹中 comm.set 的串口\n"
+        "  --settings-dir DIR  在 DIR 中找 comm.set 和 COMn 链接（与 co2panel 的同名选项相同；\n"
+        "                    缺省按程序位置选择: 程序目录或 ~/.config/co2panel）\n"
         "  --baud B          波特率: 4800、9600、14400、19200 或串口支持的其他速率\n"
         "                    （110-256000）；缺省为 comm.set 的波特率，否则 9600\n"
         "  --address A       设备地址 1-247（缺省 1）\n"

@@ -16,6 +16,7 @@ struct Options
     Command command = Command::Read;
     QString port;    // as given: COMn or a device path; empty until given or taken from comm.set
     qint32 baud = 0; // 0 until given or taken from comm.set
+    QString settingsDir; // --settings-dir; empty: chosen as co2panel chooses it
     std::uint8_t address = 1;
     std::uint8_t function = 3;
     std::uint8_t start = 0;
