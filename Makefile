@@ -59,9 +59,9 @@ format: deps
 tidy: build
 	scripts/tidy.sh $(BUILD)
 
-# The benchmarks against co2sim and libmodbus; writes bench/results.md. Not part of `make test`.
+# The benchmarks against co2sim, libmodbus and mbpoll; writes bench/results.md. Not in `make test`.
 bench:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh mbpoll
 	cmake --preset bench
 	cmake --build --preset bench
 	build-bench/co2bench --out bench/results.md

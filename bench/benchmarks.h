@@ -8,6 +8,9 @@ QString benchPolling(int seconds);
 QString benchStartUp(const QString &self, int runs);
 QString benchMemory(int polls);
 QString benchTrafficWindows(int seconds);
+// co2ctl and mbpoll as whole processes on one simulator: `runs` single readings of each, then
+// a polling run of `loopReads` readings of each.
+QString benchBesideMbpoll(int runs, int loopReads);
 
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.

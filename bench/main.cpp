@@ -1,5 +1,5 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
-//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|traffic|memory]
+//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|traffic|memory|co2ctl]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -68,6 +68,8 @@ int main(int argc, char *argv[])
         section(benchTrafficWindows(quick ? 3 : 20));
     if (runs("memory"))
         section(benchMemory(quick ? 1000 : 10000));
+    if (runs("co2ctl"))
+        section(benchBesideMbpoll(quick ? 5 : 50, quick ? 100 : 1000));
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);
