@@ -1,14 +1,6 @@
 #include "csv_log.h"
 
-QString isoTimeWithOffset(const QDateTime &at)
-{
-    const int offset = at.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + (offset < 0 ? '-' : '+') +
-           QStringLiteral("%1:%2")
-               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
+#include "protocol/reading_csv.h"
 
 bool CsvLog::start(const QString &path)
 {
@@ -19,7 +11,7 @@ bool CsvLog::start(const QString &path)
         error_ = file_.errorString();
         return false;
     }
-    return file_.size() > 0 || write(QByteArray(Header) + '\n');
+    return file_.size() > 0 || write(QByteArray(ReadingCsvHeader) + '\n');
 }
 
 void CsvLog::stop()

@@ -9,8 +9,6 @@
 class CsvLog
 {
   public:
-    static constexpr const char *Header = "time,port,address,co2_ppm";
-
     // Opens the file for appending; false and error() when it cannot be written.
     bool start(const QString &path);
     void stop();
@@ -27,6 +25,3 @@ class CsvLog
     QFile file_;
     QString error_;
 };
-
-// ISO 8601 local time with milliseconds and the offset from UTC: 2026-01-05T09:30:00.007+08:00.
-QString isoTimeWithOffset(const QDateTime &at);

@@ -222,10 +222,6 @@ void TestCo2ctlParts::csvLineHasIsoTimeWithOffset()
     QCOMPARE(csvLine(time, "/dev/odd,\"name", 2, {612, 235}),
              QString("2026-12-15T10:00:00.123+08:00,\"/dev/odd,\"\"name\",2,612,235"));
     QCOMPARE(csvHeader(2), QString("time,port,address,co2_ppm,register_2"));
-    const QDateTime west(QDate(2026, 1, 5), QTime(9, 30, 0, 7), QTimeZone(-(3 * 3600 + 30 * 60)));
-    QCOMPARE(isoTime(west), QString("2026-01-05T09:30:00.007-03:30"));
-    QCOMPARE(isoTime(QDateTime(QDate(2026, 1, 5), QTime(9, 30), QTimeZone::utc())),
-             QString("2026-01-05T09:30:00.000+00:00"));
 }
 
 QTEST_APPLESS_MAIN(TestCo2ctlParts)

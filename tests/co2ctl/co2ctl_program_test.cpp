@@ -1,6 +1,7 @@
 // The co2ctl program as a script runs it: its output and exit status against co2sim, against
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
 #include "hex_bytes.h"
+#include "support/modbus_slave.h"
 #include "support/sim_process.h"
 #include "support/virtual_serial_pair.h"
 
@@ -11,15 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <modbus.h>
-#include <pty.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -63,76 +58,6 @@ QByteArray framed(const QString &hex)
     const co2sim::Bytes frame = co2sim::withCrc(hexBytes(hex));
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
-
-// libmodbus as the sensor: an RTU slave at address 1 on the test's end of a pseudo-terminal,
-// answering from its register map in a thread of its own. Read the map only after stop().
-class ModbusSlave
-{
-  public:
-    static constexpr int kHoldingRegisters = 0x0B01; // up to the address register 0x0B00
-    static constexpr int kInputRegisters = 10;
-
-    ModbusSlave()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &device_, name, nullptr, nullptr) != 0)
-            return;
-        termios raw{};
-        ::tcgetattr(device_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(device_, TCSANOW, &raw);
-        devicePath = QString::fromLocal8Bit(name);
-        map = modbus_mapping_new(0, 0, kHoldingRegisters, kInputRegisters);
-        context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1); // never connected: see below
-        if (!map || !context_)
-            return;
-        modbus_set_slave(context_, 1);
-        modbus_set_socket(context_, master_);              // serve the terminal's test end
-        modbus_set_indication_timeout(context_, 0, 50000); // lets serve() look at stop_
-        server_ = std::thread([this] { serve(); });
-    }
-    ~ModbusSlave()
-    {
-        stop();
-        if (context_)
-            modbus_free(context_);
-        if (map)
-            modbus_mapping_free(map);
-        for (int fd : {master_, device_})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    ModbusSlave(const ModbusSlave &) = delete;
-    ModbusSlave &operator=(const ModbusSlave &) = delete;
-
-    bool isServing() const { return server_.joinable(); }
-    void stop()
-    {
-        stop_ = true;
-        if (server_.joinable())
-            server_.join();
-    }
-
-    modbus_mapping_t *map = nullptr;
-    QString devicePath;
-
-  private:
-    void serve()
-    {
-        std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-        while (!stop_) {
-            const int length = modbus_receive(context_, request);
-            if (length > 0)
-                modbus_reply(context_, request, length, map);
-        }
-    }
-
-    int master_ = -1;
-    int device_ = -1;
-    modbus_t *context_ = nullptr;
-    std::atomic<bool> stop_ = false;
-    std::thread server_;
-};
 
 // co2ctl in a program folder of its own, as co2panel would sit there: its COM1 is `device` and
 // comm.set names COM1 at 9600 baud.

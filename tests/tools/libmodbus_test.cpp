@@ -1,6 +1,7 @@
 // Our frames against a Modbus stack we did not write: libmodbus as the slave that answers the
 // real window, and libmodbus as the master that reads co2sim.
 #include "panel/status_light.h"
+#include "support/modbus_slave.h"
 #include "support/program_dir.h"
 #include "support/sim_process.h"
 
@@ -8,152 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <modbus.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kTimeoutMs = 15000;
-
-// One pseudo-terminal; both of its descriptors stay open for its whole life, so neither side
-// ever sees a hang-up when the program on its device closes it.
-struct Terminal
-{
-    Terminal()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &device, name, nullptr, nullptr) != 0)
-            return;
-        termios raw{};
-        ::tcgetattr(device, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(device, TCSANOW, &raw);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        path = name;
-    }
-    ~Terminal()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (device >= 0)
-            ::close(device);
-    }
-    int master = -1;
-    int device = -1;
-    QString path;
-};
-
-// Two terminals joined back to back, like two ports on a null-modem cable: what one program
-// writes to the first device comes out of the second, and back. A thread carries the bytes.
-class CrossedTerminals
-{
-  public:
-    CrossedTerminals() : relay_([this] { carry(); }) {}
-    ~CrossedTerminals()
-    {
-        stop_ = true;
-        relay_.join();
-    }
-    QString first() const { return a_.path; }
-    QString second() const { return b_.path; }
-
-  private:
-    void carry()
-    {
-        while (!stop_) {
-            pollfd ends[2] = {{a_.master, POLLIN, 0}, {b_.master, POLLIN, 0}};
-            if (::poll(ends, 2, 50) <= 0)
-                continue;
-            if (ends[0].revents & POLLIN)
-                pass(a_.master, b_.master);
-            if (ends[1].revents & POLLIN)
-                pass(b_.master, a_.master);
-        }
-    }
-    static void pass(int from, int to)
-    {
-        char buffer[512];
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        for (ssize_t done = 0; n > 0 && done < n;) {
-            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
-            if (w > 0) {
-                done += w;
-            } else {
-                pollfd out{to, POLLOUT, 0};
-                ::poll(&out, 1, 50);
-            }
-        }
-    }
-
-    Terminal a_;
-    Terminal b_;
-    std::atomic<bool> stop_ = false;
-    std::thread relay_;
-};
-
-// libmodbus as the sensor: an RTU slave at address 1 answering from its register map in a thread
-// of its own. The map may be read by the test only after stop().
-class ModbusSlave
-{
-  public:
-    static constexpr int kHoldingRegisters = 0x0A0A; // up to the correction register 0x0A09
-
-    explicit ModbusSlave(const QString &device)
-    {
-        map = modbus_mapping_new(0, 0, kHoldingRegisters, 10);
-        context_ = modbus_new_rtu(QFile::encodeName(device).constData(), 9600, 'N', 8, 1);
-        if (!context_ || !map)
-            return;
-        modbus_set_slave(context_, 1);
-        modbus_set_indication_timeout(context_, 0, 100000); // lets serve() look at stop_
-        if (modbus_connect(context_) == 0)
-            server_ = std::thread([this] { serve(); });
-    }
-    ~ModbusSlave()
-    {
-        stop();
-        if (context_) {
-            modbus_close(context_);
-            modbus_free(context_);
-        }
-        if (map)
-            modbus_mapping_free(map);
-    }
-    bool isServing() const { return server_.joinable(); }
-    void stop()
-    {
-        stop_ = true;
-        if (server_.joinable())
-            server_.join();
-    }
-
-    modbus_mapping_t *map = nullptr;
-
-  private:
-    void serve()
-    {
-        std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-        while (!stop_) {
-            const int length = modbus_receive(context_, request);
-            if (length > 0)
-                modbus_reply(context_, request, length, map);
-            else if (length < 0 && errno != ETIMEDOUT)
-                modbus_flush(context_);
-        }
-    }
-
-    modbus_t *context_ = nullptr;
-    std::atomic<bool> stop_ = false;
-    std::thread server_;
-};
 
 // The window in a program folder whose COM1 is the given device.
 struct PanelFolder
@@ -253,8 +115,7 @@ void TestLibmodbus::slaveAnswersTheMeasurementQuery()
     QFETCH(QString, counter);
     QFETCH(QString, echo);
 
-    CrossedTerminals line;
-    ModbusSlave slave(line.first());
+    ModbusSlave slave;
     QVERIFY(slave.isServing());
     const std::uint16_t holding[] = {1234, 16, 65535};
     std::copy(std::begin(holding), std::end(holding), slave.map->tab_registers);
@@ -262,7 +123,7 @@ void TestLibmodbus::slaveAnswersTheMeasurementQuery()
         slave.map->tab_input_registers[i] = std::uint16_t(i == 0 ? 4321 : i);
 
     PanelFolder panel;
-    QVERIFY(panel.start(line.second()));
+    QVERIFY(panel.start(slave.devicePath));
     panel.ui().txtFunID->setText(function);
     panel.ui().txtDataLength->setText(length);
     panel.ui().comDoOnce->click();
@@ -289,12 +150,11 @@ void TestLibmodbus::slaveTakesTheCalibrationWrite()
     QFETCH(QString, typed);
     QFETCH(int, stored);
 
-    CrossedTerminals line;
-    ModbusSlave slave(line.first());
+    ModbusSlave slave;
     QVERIFY(slave.isServing());
     slave.map->tab_registers[9] = 321;
     PanelFolder panel;
-    QVERIFY(panel.start(line.second()));
+    QVERIFY(panel.start(slave.devicePath));
 
     panel.ui().txtsetValue(4)->setText(typed);
     panel.ui().cmdSet(4)->click();

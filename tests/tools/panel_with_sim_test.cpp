@@ -1,8 +1,7 @@
 // The real window on the real serial link, against co2sim on a virtual line: what an operator
 // sees when pressing each button.
 #include "panel/status_light.h"
-#include "support/program_dir.h"
-#include "support/sim_process.h"
+#include "support/panel_on_sim.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,28 +13,6 @@ namespace {
 
 constexpr int kTimeoutMs = 15000;
 const QString kQueryEcho = "01 03 00 00 00 01 84 0A ";
-
-// A program folder of its own with comm.set "1,9600", the simulator on its COM1 and the window
-// started there.
-class Bench
-{
-  public:
-    bool start(const QStringList &simArgs)
-    {
-        if (!dir.writeCommSet("1,9600\r\n") || !sim.start(dir.path(), 1, simArgs))
-            return false;
-        running = std::make_unique<RunningWindow>(dir.path());
-        messages = running->messages;
-        running->window->show();
-        return running->portOpen();
-    }
-    Controls &ui() { return running->ui(); }
-
-    ProgramDir dir;
-    SimProcess sim;
-    std::unique_ptr<RunningWindow> running;
-    MessageRecorder *messages = nullptr; // owned by the window
-};
 
 } // namespace
 
@@ -64,7 +41,7 @@ void TestPanelWithSim::singleQueryShowsTheReading_data()
 void TestPanelWithSim::singleQueryShowsTheReading()
 {
     QFETCH(QStringList, simArgs);
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start(simArgs));
     QCOMPARE(frontLight(bench.ui()), Light::Red);
 
@@ -85,7 +62,7 @@ void TestPanelWithSim::singleQueryShowsTheReading()
 // Replies whose CRC is spoiled are shown and turn the light green, but are no reading.
 void TestPanelWithSim::corruptedRepliesChangeNoValue()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742", "--corrupt-every", "1"}));
     QSignalSpy valueChanges(bench.ui().txtValue(0), &QLineEdit::textChanged);
     QSignalSpy replies(bench.ui().txtState, &QPlainTextEdit::textChanged);
@@ -106,7 +83,7 @@ void TestPanelWithSim::corruptedRepliesChangeNoValue()
 // own, not left waiting until an upload fills the 11 bytes of the mode.
 void TestPanelWithSim::activeUploadAndTheNextRequest()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742", "--upload-ms", "1500"}));
     QStringList shown;
     connect(bench.ui().txtState, &QPlainTextEdit::textChanged, this,
@@ -131,7 +108,7 @@ void TestPanelWithSim::activeUploadAndTheNextRequest()
 
 void TestPanelWithSim::pollingQueriesUntilStopped()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742", "--quiet"}));
     bench.ui().txtTimerSet->setText("100");
     bench.ui().cmdOneM->click();
@@ -148,7 +125,7 @@ void TestPanelWithSim::pollingQueriesUntilStopped()
 
 void TestPanelWithSim::calibrationWriteAndReadBack()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742"}));
 
     bench.ui().txtsetValue(4)->setText("750");
@@ -169,7 +146,7 @@ void TestPanelWithSim::calibrationWriteAndReadBack()
 
 void TestPanelWithSim::addressReadAndChange()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742"}));
 
     bench.ui().txtSetID(0)->setText("9");
@@ -195,7 +172,7 @@ void TestPanelWithSim::addressReadAndChange()
 // Closing the simulator is a pulled adapter: the next query says the port cannot be used.
 void TestPanelWithSim::simulatorGoesAway()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742"}));
     QVERIFY(bench.sim.stop(SIGTERM));
     QTRY_VERIFY_WITH_TIMEOUT(!bench.running->portOpen(), kTimeoutMs);

@@ -1,8 +1,7 @@
 // The status line and the traffic record of the real window on the real serial link, against
 // co2sim playing each fault a technician meets on a line.
 #include "panel/status_light.h"
-#include "support/program_dir.h"
-#include "support/sim_process.h"
+#include "support/panel_on_sim.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -22,26 +21,6 @@ QString labelText(MainWindow &window, const char *name)
     auto *label = window.findChild<QLabel *>(name);
     return label ? label->text() : QString("(no %1)").arg(name);
 }
-
-// A program folder with comm.set "1,9600", the simulator on its COM1 and the window started.
-class Bench
-{
-  public:
-    bool start(const QStringList &simArgs)
-    {
-        if (!dir.writeCommSet("1,9600\r\n") || !sim.start(dir.path(), 1, simArgs))
-            return false;
-        running = std::make_unique<RunningWindow>(dir.path());
-        running->window->show();
-        return running->portOpen();
-    }
-    MainWindow &window() { return *running->window; }
-    Controls &ui() { return running->ui(); }
-
-    ProgramDir dir;
-    SimProcess sim;
-    std::unique_ptr<RunningWindow> running;
-};
 
 } // namespace
 
@@ -94,7 +73,7 @@ void TrafficWithSimTest::outcomeOfAQuery()
     QFETCH(QString, count);
     QFETCH(Light, light);
 
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start(simArgs));
     const int timeoutMs = 300;
     bench.window().state().replyTimeoutMs = timeoutMs;
@@ -123,7 +102,7 @@ void TrafficWithSimTest::outcomeOfAQuery()
 
 void TrafficWithSimTest::portStateOnTheStatusLine()
 {
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--quiet"}));
     QCOMPARE(labelText(bench.window(), "statusPort"),
              QString("COM1 → %1 9600,N,8,1 已打开").arg(bench.sim.devicePath()));
@@ -150,7 +129,7 @@ void TrafficWithSimTest::readingsToCsv()
 {
     QFETCH(QByteArray, before);
     QFETCH(bool, writable);
-    Bench bench;
+    PanelOnSim bench;
     QVERIFY(bench.start({"--fixed-ppm", "742", "--address", "5", "--quiet"}));
     const QString path = bench.dir.filePath("readings.csv");
     if (!writable)

@@ -1,7 +1,6 @@
 // The traffic recorder on its own, with the times given: how it cuts what comes back into
 // replies, pairs each with the request waiting and names the outcome.
 #include "protocol/frame.h"
-#include "window/csv_log.h"
 #include "window/traffic_recorder.h"
 
 #include <QSignalSpy>
@@ -49,8 +48,6 @@ class TrafficRecorderTest : public QObject
     void nextRequestBeforeTheReply();
     void readingsAskedAndUnasked();
     void recordLines();
-    void csvTimes_data();
-    void csvTimes();
 };
 
 void TrafficRecorderTest::pairing_data()
@@ -187,22 +184,5 @@ void TrafficRecorderTest::recordLines()
 }
 
 // The readings file's time: local time with milliseconds and its offset, whatever the zone.
-void TrafficRecorderTest::csvTimes_data()
-{
-    QTest::addColumn<int>("offsetSeconds");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Beijing") << 8 * 3600 << "2026-01-05T09:30:00.007+08:00";
-    QTest::newRow("UTC") << 0 << "2026-01-05T09:30:00.007+00:00";
-    QTest::newRow("half an hour west") << -(3 * 3600 + 1800) << "2026-01-05T09:30:00.007-03:30";
-}
-
-void TrafficRecorderTest::csvTimes()
-{
-    QFETCH(int, offsetSeconds);
-    QFETCH(QString, text);
-    const QDateTime at(QDate(2026, 1, 5), QTime(9, 30, 0, 7), Qt::OffsetFromUTC, offsetSeconds);
-    QCOMPARE(isoTimeWithOffset(at), text);
-}
-
 QTEST_GUILESS_MAIN(TrafficRecorderTest)
 #include "traffic_recorder_test.moc"

@@ -16,8 +16,5 @@ QString csvHeader(int registers);
 QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
                 const std::vector<std::uint16_t> &registers);
 
-// ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-15T10:00:00.123+08:00.
-QString isoTime(const QDateTime &time);
-
 // A line of the --verbose trace: local time with milliseconds, direction, the bytes in hex.
 QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes);
