@@ -245,5 +245,18 @@ QString benchBesideMbpoll(int runs, int loopReads)
         << "; its CPU time: " << verdict(cpus[0].medianUs <= cpus[1].medianUs)
         << "; CPU time per reading polling: " << verdict(ours.cpuPerReadUs <= theirs.cpuPerReadUs)
         << "; no reading lost polling: " << verdict(ours.ran && ours.lost == 0) << ".\n\n";
+    out << QString("Where co2ctl's CPU time goes. Of one reading's %1 ms, starting and ending "
+                   "alone (`co2ctl --version`: Qt Core and its libraries loaded, their symbols "
+                   "bound, the QCoreApplication made) takes %2 ms, and a process at all (`true`) "
+                   "%3 ms; mbpoll, a C program on libmodbus, takes %4 ms in all. So the libraries "
+                   "co2ctl stands on cost more than mbpoll's whole run, and no change inside "
+                   "co2ctl brings its CPU time to mbpoll's while it is built on Qt's shared "
+                   "libraries. Polling, both make a handful of system calls per reading (co2ctl: "
+                   "flush the input, write the request, poll, read the reply, print, poll; "
+                   "mbpoll: write, then wait and read three times, print, sleep); the rest of "
+                   "co2ctl's time is the work of Qt's event loop, its timers and QSerialPort "
+                   "around them.\n\n")
+               .arg(ms(cpus[0].medianUs), ms(cpus[2].medianUs), ms(cpus[3].medianUs),
+                    ms(cpus[1].medianUs));
     return text;
 }
