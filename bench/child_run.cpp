@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,7 +74,8 @@ ChildRun ChildTerminal::run(const QByteArrayList &argv, int deadlineMs,
     const QDeadlineTimer deadline(deadlineMs);
     bool interrupted = false;
     bool killed = false;
-    while (exitFd >= 0) {
+    bool ended = false;
+    while (exitFd >= 0 && !ended) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {exitFd, POLLIN, 0}};
         const int wait = killed ? -1 : int(std::max<qint64>(deadline.remainingTime(), 0));
         if (::poll(fds, 2, wait) < 0 && errno != EINTR)
@@ -81,12 +84,16 @@ ChildRun ChildTerminal::run(const QByteArrayList &argv, int deadlineMs,
             ::kill(pid, SIGINT);
             interrupted = true;
         }
-        if ((fds[1].revents & POLLIN) != 0)
-            break;
-        if (deadline.hasExpired() && !killed) {
+        ended = (fds[1].revents & POLLIN) != 0;
+        if (!ended && deadline.hasExpired() && !killed) {
             ::kill(pid, SIGKILL);
             killed = true;
         }
+    }
+    // Its end could not be watched: it is not left to fill the terminal while wait4 waits.
+    if (!ended && !killed) {
+        ::kill(pid, SIGKILL);
+        killed = true;
     }
     run.wallNs = clock.nsecsElapsed();
     if (exitFd >= 0)
