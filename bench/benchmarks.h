@@ -8,6 +8,7 @@ QString benchPolling(int seconds);
 QString benchStartUp(const QString &self, int runs);
 QString benchMemory(int polls);
 QString benchTrafficWindows(int seconds);
+QString benchTrafficMemory(const QString &self, int polls);
 // co2ctl and mbpoll as whole processes on one simulator: `runs` single readings of each, then
 // a polling run of `loopReads` readings of each.
 QString benchBesideMbpoll(int runs, int loopReads);
@@ -15,3 +16,7 @@ QString benchBesideMbpoll(int runs, int loopReads);
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.
 int startUpChild(int argc, char *argv[], const QString &dir);
+
+// The child side of the traffic memory benchmark: polls with the record window in `state`
+// ("closed", "record" or "trend") and prints the resident memory on the way.
+int trafficMemoryChild(const QString &state, int polls);

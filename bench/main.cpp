@@ -1,5 +1,6 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
-//   co2bench [--out FILE] [--quick] [--only round-trip|polling|start-up|traffic|memory|co2ctl]
+//   co2bench [--out FILE] [--quick]
+//            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--startup-child") == 0)
         return startUpChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--traffic-memory-child") == 0)
+        return trafficMemoryChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -65,7 +69,9 @@ int main(int argc, char *argv[])
     if (runs("start-up"))
         section(benchStartUp(QCoreApplication::applicationFilePath(), quick ? 3 : 10));
     if (runs("traffic"))
-        section(benchTrafficWindows(quick ? 3 : 20));
+        section(benchTrafficWindows(quick ? 4 : 20));
+    if (runs("traffic-memory"))
+        section(benchTrafficMemory(QCoreApplication::applicationFilePath(), quick ? 2000 : 10000));
     if (runs("memory"))
         section(benchMemory(quick ? 1000 : 10000));
     if (runs("co2ctl"))

@@ -42,7 +42,10 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setMaximumBlockCount(TrafficLog::MaxLines);
-    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The record holds hex and plain words, which need no shaping: a third of the drawing saved.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    view_->setFont(font);
 
     auto *record = new QWidget;
     auto *recordLayout = new QVBoxLayout(record);
@@ -66,6 +69,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     connect(pause_, &QPushButton::toggled, this, &TrafficWindow::setPaused);
     connect(clear, &QPushButton::clicked, this, &TrafficWindow::clearRecord);
     connect(save, &QPushButton::clicked, this, &TrafficWindow::chooseFileAndSave);
+    connect(tabs_, &QTabWidget::currentChanged, this, &TrafficWindow::flush);
     connect(&log_, &TrafficLog::cleared, this, [this] {
         view_->clear();
         shown_ = log_.total();
@@ -130,9 +134,16 @@ void TrafficWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void TrafficWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        flush(); // back from minimised
+}
+
 void TrafficWindow::flush()
 {
-    if (paused_ || !isVisible())
+    if (paused_ || !view_->isVisible() || isMinimized())
         return;
     const qint64 fresh = log_.total() - shown_;
     if (fresh <= 0)

@@ -10,14 +10,17 @@ class QTabWidget;
 class TrafficLog;
 
 // "通信记录": the traffic record, one line per request, reply or event, with a millisecond time,
-// the direction, the bytes and what they mean. New lines are added in batches by a timer, not
-// one layout per line, and only while the window is shown and not paused.
+// the direction, the bytes and what they mean. New lines are added in batches by a timer, one
+// insertion and one repaint per batch, and only while the record itself can be seen (the window
+// shown and not minimised, its tab the current one, not paused); it catches up when it can.
 class TrafficWindow : public QWidget
 {
     Q_OBJECT
 
   public:
-    static constexpr int FlushMs = 200;
+    // A repaint of the record costs about as much as a few polls: once a second keeps fast
+    // polling cheap, and nobody reads forty lines a second as they come.
+    static constexpr int FlushMs = 1000;
 
     explicit TrafficWindow(TrafficLog &log, QWidget *parent = nullptr);
 
@@ -37,6 +40,7 @@ class TrafficWindow : public QWidget
   protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     void flush();

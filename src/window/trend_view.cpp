@@ -5,21 +5,74 @@
 #include <QDateTimeAxis>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPen>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr int kLeastPpmSpan = 20; // a steady reading still gets an axis of some height
+// The time axis moves on in steps, not with every point, so its labels are laid out again only
+// twice a minute; it shows the kept ten minutes and the step ahead. 10.5 minutes over 7
+// intervals puts a label at every 90 s.
+constexpr qint64 kTimeStepMs = qint64(30) * 1000;
+constexpr int kTimeTicks = 8;
+// Beyond four points for every few pixels across, more points only cost drawing time.
+constexpr int kPixelsPerColumn = 4;
 
-QList<QPointF> pointsOf(const std::deque<TrendData::Point> &points, std::size_t from)
+// A step of 1, 2 or 5 times a power of ten, at least `least`.
+int niceStep(double least)
+{
+    int power = 1;
+    while (power * 10 <= least)
+        power *= 10;
+    for (int factor : {1, 2, 5, 10})
+        if (power * factor >= least)
+            return power * factor;
+    return power * 10;
+}
+
+// The points to draw: all of them, or, when there are more than four for each column of the
+// plot, the first, the lowest, the highest and the last of each column in the order they came:
+// the same line to the eye, at a cost that does not grow with the polling rate.
+QList<QPointF> plotPoints(const std::deque<TrendData::Point> &points, qint64 start, qint64 end,
+                          int columns)
 {
     QList<QPointF> list;
-    list.reserve(qsizetype(points.size() - from));
-    for (std::size_t i = from; i < points.size(); ++i)
-        list.append(QPointF(double(points[i].msecs), points[i].ppm));
+    const auto point = [](const TrendData::Point &p) { return QPointF(double(p.msecs), p.ppm); };
+    if (points.size() <= std::size_t(columns) * 4 || end <= start) {
+        list.reserve(qsizetype(points.size()));
+        for (const TrendData::Point &p : points)
+            list.append(point(p));
+        return list;
+    }
+    list.reserve(qsizetype(columns) * 4);
+    const double msPerColumn = double(end - start) / columns;
+    const auto columnOf = [&](std::size_t i) {
+        return qint64(double(points[i].msecs - start) / msPerColumn);
+    };
+    std::size_t first = 0;
+    while (first < points.size()) {
+        const qint64 column = columnOf(first);
+        std::size_t low = first;
+        std::size_t high = first;
+        std::size_t last = first;
+        while (last + 1 < points.size() && columnOf(last + 1) == column) {
+            ++last;
+            if (points[last].ppm < points[low].ppm)
+                low = last;
+            if (points[last].ppm > points[high].ppm)
+                high = last;
+        }
+        std::array<std::size_t, 4> kept{first, std::min(low, high), std::max(low, high), last};
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            if (k == 0 || kept[k] != kept[k - 1])
+                list.append(point(points[kept[k]]));
+        first = last + 1;
+    }
     return list;
 }
 
@@ -58,6 +111,7 @@ TrendView::TrendView(const TrendData &readings, QWidget *parent)
     chart->legend()->hide();
     chart->addSeries(series_);
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis_->setTickCount(kTimeTicks);
     timeAxis_->setTitleText(QStringLiteral("时间"));
     ppmAxis_->setTitleText(QStringLiteral("CO2 (ppm)"));
     ppmAxis_->setLabelFormat(QStringLiteral("%d"));
@@ -65,6 +119,9 @@ TrendView::TrendView(const TrendData &readings, QWidget *parent)
     chart->addAxis(ppmAxis_, Qt::AlignLeft);
     series_->attachAxis(timeAxis_);
     series_->attachAxis(ppmAxis_);
+    QPen pen = series_->pen(); // as the theme has it, one pixel wide: the fast way to draw
+    pen.setWidth(1);
+    series_->setPen(pen);
     // The view gives up, but does not delete, the empty chart it was made with.
     QChart *empty = chartView_->chart();
     chartView_->setChart(chart);
@@ -97,44 +154,51 @@ void TrendView::hideEvent(QHideEvent *event)
 
 void TrendView::flush()
 {
-    const auto &points = data_.points();
-    const qint64 fresh = data_.total() - drawn_;
-    if (fresh == 0)
+    if (data_.total() == drawn_)
         return;
     drawn_ = data_.total();
-    if (fresh >= qint64(points.size())) {
-        series_->replace(pointsOf(points, 0));
-    } else {
-        series_->append(pointsOf(points, points.size() - std::size_t(fresh)));
-        // Drop what has left the span, all at once.
-        const double oldest = double(points.front().msecs);
-        int old = 0;
-        while (old < series_->count() && series_->at(old).x() < oldest)
-            ++old;
-        if (old > 0)
-            series_->removePoints(0, old);
-    }
     fitAxes();
+    const int columns =
+        std::max(int(chartView_->chart()->plotArea().width()) / kPixelsPerColumn, 50);
+    series_->replace(
+        plotPoints(data_.points(), axisEnd_ - TrendData::SpanMs - kTimeStepMs, axisEnd_, columns));
 }
 
 void TrendView::fitAxes()
 {
     const auto &points = data_.points();
-    const qint64 end = points.empty() ? QDateTime::currentMSecsSinceEpoch() : points.back().msecs;
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(end - TrendData::SpanMs),
-                        QDateTime::fromMSecsSinceEpoch(end));
+    const qint64 last = points.empty() ? QDateTime::currentMSecsSinceEpoch() : points.back().msecs;
+    const qint64 end = (last / kTimeStepMs + 1) * kTimeStepMs;
+    if (end != axisEnd_) {
+        axisEnd_ = end;
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(end - TrendData::SpanMs - kTimeStepMs),
+                            QDateTime::fromMSecsSinceEpoch(end));
+    }
     if (points.empty()) {
         ppmAxis_->setRange(0, 1000);
         figures_->setText(QStringLiteral("尚无读数"));
         return;
     }
     const TrendFigures f = trendFigures(points);
-    const int margin = std::max((f.max - f.min) / 10, kLeastPpmSpan / 2);
-    ppmAxis_->setRange(std::max(f.min - margin, 0), f.max + margin);
-    ppmAxis_->applyNiceNumbers();
-    figures_->setText(QStringLiteral("当前 %1 ppm   最小 %2   最大 %3   平均 %4")
-                          .arg(f.current)
-                          .arg(f.min)
-                          .arg(f.max)
-                          .arg(f.mean, 0, 'f', 1));
+    // The ppm axis keeps its limits while the readings stay inside and fill a third of it.
+    const auto span = int(ppmAxis_->max() - ppmAxis_->min());
+    const bool fits = f.min >= ppmAxis_->min() && f.max <= ppmAxis_->max() &&
+                      (f.max - f.min) * 3 >= span - 2 * kLeastPpmSpan;
+    if (!fits) {
+        const int margin = std::max((f.max - f.min) / 10, kLeastPpmSpan / 2);
+        const int low = std::max(f.min - margin, 0);
+        const int high = f.max + margin;
+        const int step = niceStep((high - low) / 5.0);
+        const int from = low / step * step;
+        const int to = (high + step - 1) / step * step;
+        ppmAxis_->setRange(from, to);
+        ppmAxis_->setTickCount((to - from) / step + 1);
+    }
+    const QString figures = QStringLiteral("当前 %1 ppm   最小 %2   最大 %3   平均 %4")
+                                .arg(f.current)
+                                .arg(f.min)
+                                .arg(f.max)
+                                .arg(f.mean, 0, 'f', 1);
+    if (figures_->text() != figures)
+        figures_->setText(figures);
 }

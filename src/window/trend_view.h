@@ -44,14 +44,15 @@ struct TrendFigures
 TrendFigures trendFigures(const std::deque<TrendData::Point> &points);
 
 // The concentration over the last ten minutes, clock time across and ppm up, with the current
-// value, minimum, maximum and mean of what is shown. New points are drawn in batches and old
-// ones dropped, so fast polling stays smooth.
+// value, minimum, maximum and mean of what is shown. Redrawn once a second at most and only while
+// shown, with the points replaced at once; the axes move only when the readings leave them, so
+// fast polling stays smooth.
 class TrendView : public QWidget
 {
     Q_OBJECT
 
   public:
-    static constexpr int FlushMs = 500;
+    static constexpr int FlushMs = 1000;
 
     explicit TrendView(const TrendData &readings, QWidget *parent = nullptr);
 
@@ -75,5 +76,6 @@ class TrendView : public QWidget
     QChartView *chartView_;
     QLabel *figures_;
     QTimer flushTimer_;
-    qint64 drawn_ = 0; // the data's total when last drawn
+    qint64 drawn_ = 0;   // the data's total when last drawn
+    qint64 axisEnd_ = 0; // the time axis's right end, in ms since the epoch
 };

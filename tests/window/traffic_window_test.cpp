@@ -6,9 +6,11 @@
 #include "window/traffic_window.h"
 #include "window/trend_view.h"
 
+#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -53,6 +55,9 @@ class TrafficWindowTest : public QObject
     void keepsTheLastLines();
     void pauseClearAndSave();
     void trendShowsTheLastTenMinutes();
+    void hiddenRecordWaitsAndCatchesUp();
+    void trendKeepsEveryExtremeOfManyPoints();
+    void trendAxesMoveOnlyWhenReadingsLeaveThem();
 };
 
 void TrafficWindowTest::opens_data()
@@ -180,6 +185,92 @@ void TrafficWindowTest::trendShowsTheLastTenMinutes()
     QCOMPARE(trend->series()->count(), 10);
     QCOMPARE(trend->series()->at(0).y(), 460.0);
     QCOMPARE(trend->series()->at(9).y(), 600.0);
+}
+
+// While the trend tab is in front the record view takes nothing in; back on the record tab it
+// holds every line at once, without waiting for its timer.
+void TrafficWindowTest::hiddenRecordWaitsAndCatchesUp()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    log.append("one");
+    QTRY_COMPARE(viewText(record), QString("one"));
+
+    record.tabs()->setCurrentIndex(1);
+    log.append("two");
+    log.append("three");
+    QTest::qWait(TrafficWindow::FlushMs * 2);
+    QCOMPARE(viewText(record), QString("one"));
+
+    record.tabs()->setCurrentIndex(0);
+    QCOMPARE(viewText(record), QString("one\ntwo\nthree"));
+}
+
+// Ten minutes of readings every 20 ms: fewer points are drawn than kept, but the lowest and the
+// highest of them, the first and the last are all on the line, and the figures count them all.
+void TrafficWindowTest::trendKeepsEveryExtremeOfManyPoints()
+{
+    TrendData data;
+    TrendView view(data);
+    view.resize(800, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+    const int count = 30000;
+    for (int i = 0; i < count; ++i) {
+        int ppm = 600 + i % 7;
+        if (i == 12345)
+            ppm = 2500; // one spike up
+        if (i == 23456)
+            ppm = 380; // and one down
+        data.add(start.addMSecs(qint64(i) * 20), ppm);
+    }
+    view.flush();
+
+    QLineSeries *series = view.series();
+    QVERIFY2(series->count() < 2000, qPrintable(QString::number(series->count())));
+    QList<double> ys;
+    for (const QPointF &p : series->points())
+        ys << p.y();
+    QCOMPARE(*std::max_element(ys.begin(), ys.end()), 2500.0);
+    QCOMPARE(*std::min_element(ys.begin(), ys.end()), 380.0);
+    QCOMPARE(series->at(0).x(), double(data.points().front().msecs));
+    QCOMPARE(series->at(series->count() - 1).x(), double(data.points().back().msecs));
+    for (int i = 1; i < series->count(); ++i)
+        QVERIFY(series->at(i - 1).x() <= series->at(i).x());
+    QVERIFY(view.findChild<QLabel *>("trendFigures")->text().contains("最小 380   最大 2500"));
+}
+
+// The ppm axis keeps its limits while new readings stay inside them, and takes in a reading
+// beyond them at the next redraw; the time axis follows the clock in steps.
+void TrafficWindowTest::trendAxesMoveOnlyWhenReadingsLeaveThem()
+{
+    TrendData data;
+    TrendView view(data);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int i = 0; i < 20; ++i)
+        data.add(start.addSecs(i), 700 + 5 * (i % 10));
+    view.flush();
+    const double low = view.ppmAxis()->min();
+    const double high = view.ppmAxis()->max();
+    QVERIFY(low <= 700 && high >= 745);
+    QVERIFY(view.timeAxis()->max() > start.addSecs(19));
+    QVERIFY(view.timeAxis()->min() <= start.addSecs(19 - 600));
+
+    QSignalSpy ppmChanged(view.ppmAxis(), &QValueAxis::rangeChanged);
+    QSignalSpy timeChanged(view.timeAxis(), &QDateTimeAxis::rangeChanged);
+    data.add(start.addSecs(20), 720);
+    view.flush();
+    QCOMPARE(ppmChanged.count(), 0);
+    QVERIFY(timeChanged.count() <= 1); // at most the step the clock has crossed
+
+    data.add(start.addSecs(21), 1300);
+    view.flush();
+    QCOMPARE(ppmChanged.count(), 1);
+    QVERIFY(view.ppmAxis()->min() <= 700 && view.ppmAxis()->max() >= 1300);
 }
 
 QTEST_MAIN(TrafficWindowTest)
