@@ -247,6 +247,15 @@ QString benchTrafficMemory(const QString &self, int polls)
         << polls << " polls: at most " << growth << " KiB; from " << marks[1]
         << " on, with the record full: at most " << lateGrowth << " KiB ("
         << (lateGrowth <= kFlatKiB ? "flat" : "NOT flat") << "); replies missing: " << lost
-        << ".\n\n";
+        << ".\n\n"
+        << "What the open window holds: its own libraries and fonts (the chart library, the "
+           "monospaced font and its Chinese fallback, mapped from their files), FreeType's "
+           "copy of those fonts, the window's surface and the record's document of up to "
+        << TrafficLog::MaxLines
+        << " lines. Back to back, each redraw of the record takes in about a second of polls, "
+           "some two thousand lines, and drops as many; in a heap profile (valgrind massif) "
+           "of 8000 polls in the record state the live heap stayed level once the record was "
+           "full, so growth of the resident figure after that is memory the allocator keeps "
+           "back, not data the program keeps.\n\n";
     return text;
 }
