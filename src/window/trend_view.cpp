@@ -154,8 +154,8 @@ void TrendView::hideEvent(QHideEvent *event)
 
 void TrendView::flush()
 {
-    if (data_.total() == drawn_)
-        return;
+    if (data_.total() == drawn_ || window()->isMinimized())
+        return; // a minimised window catches up at the first tick after it comes back
     drawn_ = data_.total();
     fitAxes();
     const int columns =
