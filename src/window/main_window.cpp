@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 MainWindow::MainWindow(const QString &settingsDir, std::unique_ptr<CommControl> comm,
                        std::unique_ptr<MessageBoxes> messages)
@@ -95,13 +97,29 @@ TrafficWindow &MainWindow::openTrafficWindow()
                 chooseCsvFile();
         });
         showCsvState();
-        trendView_ = new TrendView(trend_);
-        trafficWindow_->tabs()->addTab(trendView_, QStringLiteral("趋势"));
+        addTrendTab(trafficWindow_->tabs());
     }
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
     return *trafficWindow_;
+}
+
+// The chart is made when its tab is first shown, with all the readings kept so far: until then
+// the chart library and its fonts cost nothing.
+void MainWindow::addTrendTab(QTabWidget *tabs)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs->addTab(page, QStringLiteral("趋势"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page, layout](int index) {
+        if (trendView_ || tabs->widget(index) != page)
+            return;
+        trendView_ = new TrendView(trend_);
+        layout->addWidget(trendView_);
+        trendView_->show();
+    });
 }
 
 void MainWindow::showTraffic()

@@ -49,7 +49,7 @@ class MainWindow : public QWidget
     void stopCsv();
     const CsvLog &csvLog() const { return csv_; }
     const TrendData &trendData() const { return trend_; }
-    // The trend tab of the record window; null until the record window is first opened.
+    // The trend tab of the record window; null until that tab is first shown.
     TrendView *trendView() { return trendView_; }
 
     // Selects entry `index` of the port list as the operator would.
@@ -58,6 +58,7 @@ class MainWindow : public QWidget
   private:
     void connectHandlers();
     void addStatusLine();
+    void addTrendTab(class QTabWidget *tabs);
     void showTraffic();
     void writeReading(const QDateTime &at, int address, int ppm);
     void showCsvState();

@@ -2,14 +2,19 @@
 
 #include "command_line.h"
 #include "traffic_log.h"
+#include "traffic_record_model.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,30 +27,39 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
     return b;
 }
 
-QString joined(const QStringList &lines)
-{
-    return lines.join('\n');
-}
-
 } // namespace
 
 TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     : QWidget(parent, Qt::Window), log_(log), tabs_(new QTabWidget(this)),
-      view_(new QPlainTextEdit), pause_(button(QStringLiteral("暂停"), "cmdPause", this)),
-      buttons_(new QHBoxLayout), note_(new QLabel(this))
+      model_(new TrafficRecordModel(TrafficLog::MaxLines, this)), view_(new QListView),
+      pause_(button(QStringLiteral("暂停"), "cmdPause", this)), buttons_(new QHBoxLayout),
+      note_(new QLabel(this))
 {
     setObjectName("trafficWindow");
     setWindowTitle(QStringLiteral("通信记录 — %1").arg(versionText()));
     resize(780, 480);
 
     view_->setObjectName("trafficView");
-    view_->setReadOnly(true);
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view_->setMaximumBlockCount(TrafficLog::MaxLines);
+    view_->setModel(model_);
+    view_->setUniformItemSizes(true);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideNone);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The record holds hex and plain words, which need no shaping: a third of the drawing saved.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleStrategy(QFont::PreferNoShaping);
     view_->setFont(font);
+    const QFontMetricsF metrics(font);
+    model_->setCharSize(QSizeF(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height()));
+    auto *copy = new QAction(QStringLiteral("复制"), view_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    view_->addAction(copy);
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copy, &QAction::triggered, this, &TrafficWindow::copySelection);
 
     auto *record = new QWidget;
     auto *recordLayout = new QVBoxLayout(record);
@@ -71,7 +85,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     connect(save, &QPushButton::clicked, this, &TrafficWindow::chooseFileAndSave);
     connect(tabs_, &QTabWidget::currentChanged, this, &TrafficWindow::flush);
     connect(&log_, &TrafficLog::cleared, this, [this] {
-        view_->clear();
+        model_->clear();
         shown_ = log_.total();
     });
     flushTimer_.setInterval(FlushMs);
@@ -112,6 +126,15 @@ void TrafficWindow::showNote(const QString &text)
     note_->setText(text);
 }
 
+void TrafficWindow::copySelection()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : view_->selectionModel()->selectedRows())
+        rows << index.row();
+    if (!rows.isEmpty())
+        QGuiApplication::clipboard()->setText(model_->text(rows));
+}
+
 void TrafficWindow::chooseFileAndSave()
 {
     const QString path = QFileDialog::getSaveFileName(
@@ -148,11 +171,19 @@ void TrafficWindow::flush()
     const qint64 fresh = log_.total() - shown_;
     if (fresh <= 0)
         return;
-    if (fresh >= log_.size()) {
-        view_->setPlainText(joined(log_.newest(fresh)));
-        view_->moveCursor(QTextCursor::End);
-    } else {
-        view_->appendPlainText(joined(log_.newest(fresh)));
-    }
+    // Rows scroll one at a time: the bar's value is the top row.
+    QScrollBar *bar = view_->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    const int top = bar->value();
+    const int before = model_->rowCount();
+    const QStringList lines = log_.newest(fresh);
+    model_->append(lines);
     shown_ = log_.total();
+    if (atBottom) {
+        view_->scrollToBottom();
+    } else {
+        // Someone is reading older lines: keep them in place while the oldest drop off.
+        const int dropped = before + int(lines.size()) - model_->rowCount();
+        bar->setValue(std::max(top - dropped, 0));
+    }
 }

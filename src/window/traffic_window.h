@@ -4,15 +4,18 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
+class QListView;
 class QPushButton;
 class QTabWidget;
 class TrafficLog;
+class TrafficRecordModel;
 
 // "通信记录": the traffic record, one line per request, reply or event, with a millisecond time,
 // the direction, the bytes and what they mean. New lines are added in batches by a timer, one
 // insertion and one repaint per batch, and only while the record itself can be seen (the window
-// shown and not minimised, its tab the current one, not paused); it catches up when it can.
+// shown and not minimised, its tab the current one, not paused); it catches up when it can. The
+// view is a list of rows of one height that shares its strings with the log: only the rows on
+// screen are laid out and drawn.
 class TrafficWindow : public QWidget
 {
     Q_OBJECT
@@ -25,7 +28,7 @@ class TrafficWindow : public QWidget
     explicit TrafficWindow(TrafficLog &log, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return tabs_; }
-    QPlainTextEdit *view() const { return view_; }
+    QListView *view() const { return view_; }
     // The row of buttons under the record, for further tools.
     void addButton(QPushButton *button);
 
@@ -45,10 +48,12 @@ class TrafficWindow : public QWidget
   private:
     void flush();
     void chooseFileAndSave();
+    void copySelection();
 
     TrafficLog &log_;
     QTabWidget *tabs_;
-    QPlainTextEdit *view_;
+    TrafficRecordModel *model_;
+    QListView *view_;
     QPushButton *pause_;
     class QHBoxLayout *buttons_;
     QLabel *note_;

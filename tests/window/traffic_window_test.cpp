@@ -6,21 +6,50 @@
 #include "window/traffic_window.h"
 #include "window/trend_view.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDateTimeAxis>
+#include <QGuiApplication>
 #include <QLineSeries>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
 #include <QValueAxis>
 
 namespace {
 
+int viewRows(TrafficWindow &w)
+{
+    return w.view()->model()->rowCount();
+}
+
+QString viewRow(TrafficWindow &w, int row)
+{
+    return w.view()->model()->index(row, 0).data().toString();
+}
+
+// The rows of the record view, one a line.
 QString viewText(TrafficWindow &w)
 {
-    return w.view()->toPlainText();
+    QStringList rows;
+    for (int row = 0; row < viewRows(w); ++row)
+        rows << viewRow(w, row);
+    return rows.join('\n');
+}
+
+// The row at the top of what the record view shows.
+QString topRow(TrafficWindow &w)
+{
+    return w.view()->indexAt(QPoint(2, 2)).data().toString();
+}
+
+void appendLines(TrafficLog &log, int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        log.append(QString("line %1").arg(i));
 }
 
 // A reading of `ppm` as the device sends it, CRC included.
@@ -56,6 +85,9 @@ class TrafficWindowTest : public QObject
     void pauseClearAndSave();
     void trendShowsTheLastTenMinutes();
     void hiddenRecordWaitsAndCatchesUp();
+    void followsTheNewestUnlessScrolledUp();
+    void copiesTheSelectedRows();
+    void longLinesAreNotCut();
     void trendKeepsEveryExtremeOfManyPoints();
     void trendAxesMoveOnlyWhenReadingsLeaveThem();
 };
@@ -92,7 +124,7 @@ void TrafficWindowTest::recordsARequestAndItsReply()
                                         "01A4"
                                         "B86F"));
     QTRY_COMPARE(w.window->trafficLog().size(), 2);
-    QTRY_COMPARE(record.view()->blockCount(), 2);
+    QTRY_COMPARE(viewRows(record), 2);
     const QStringList lines = viewText(record).split('\n');
     const QString time = "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d";
     QVERIFY2(QRegularExpression("^" + time + " 发 01 03 00 00 00 01 84 0A  查询浓度 地址 1$")
@@ -120,9 +152,9 @@ void TrafficWindowTest::keepsTheLastLines()
     }
     QCOMPARE(log.size(), TrafficLog::MaxLines);
     QCOMPARE(log.lines().front(), QString("line %1").arg(extra + 1));
-    QTRY_COMPARE(record.view()->blockCount(), TrafficLog::MaxLines);
-    QCOMPARE(record.view()->document()->firstBlock().text(), QString("line %1").arg(extra + 1));
-    QCOMPARE(record.view()->document()->lastBlock().text(),
+    QTRY_COMPARE(viewRows(record), TrafficLog::MaxLines);
+    QCOMPARE(viewRow(record, 0), QString("line %1").arg(extra + 1));
+    QCOMPARE(viewRow(record, TrafficLog::MaxLines - 1),
              QString("line %1").arg(TrafficLog::MaxLines + extra));
 }
 
@@ -163,11 +195,12 @@ void TrafficWindowTest::trendShowsTheLastTenMinutes()
     TrafficRecorder &recorder = w.window->trafficRecorder();
     const QDateTime now = QDateTime::currentDateTime();
     for (int minute = 0; minute < 15; ++minute) // 400 ppm 14 minutes ago ... 540 ppm now
-        readingAt(recorder, now.addSecs(60 * (minute - 14)), 400 + 10 * minute);
+        readingAt(recorder, now.addSecs(60 * qint64(minute - 14)), 400 + 10 * minute);
 
     TrafficWindow &record = w.window->openTrafficWindow();
     QCOMPARE(record.tabs()->count(), 2);
     QCOMPARE(record.tabs()->tabText(1), QString("趋势"));
+    QVERIFY(!w.window->trendView()); // made when first looked at, with what was kept before
     record.tabs()->setCurrentIndex(1);
     TrendView *trend = w.window->trendView();
     QVERIFY(trend && trend->isVisible());
@@ -205,6 +238,90 @@ void TrafficWindowTest::hiddenRecordWaitsAndCatchesUp()
 
     record.tabs()->setCurrentIndex(0);
     QCOMPARE(viewText(record), QString("one\ntwo\nthree"));
+}
+
+// At the bottom the view follows each batch; scrolled up it keeps the same lines in sight, also
+// while the oldest drop off beyond the cap.
+void TrafficWindowTest::followsTheNewestUnlessScrolledUp()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&record));
+    QScrollBar *bar = record.view()->verticalScrollBar();
+    const auto last = [&] { return viewRow(record, viewRows(record) - 1); };
+    appendLines(log, 1, 200);
+    QTRY_COMPARE(viewRows(record), 200);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    appendLines(log, 201, 300);
+    QTRY_COMPARE(viewRows(record), 300);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(record.view()->visualRect(record.view()->model()->index(299, 0)).bottom() <=
+            record.view()->viewport()->height());
+
+    bar->setValue(100);
+    QTRY_COMPARE(topRow(record), QString("line 101"));
+    appendLines(log, 301, TrafficLog::MaxLines + 80); // 80 drop off the front
+    QTRY_COMPARE(last(), QString("line %1").arg(TrafficLog::MaxLines + 80));
+    QCOMPARE(viewRow(record, 0), QString("line 81"));
+    QTRY_COMPARE(topRow(record), QString("line 101"));
+    QVERIFY(bar->value() < bar->maximum());
+
+    bar->setValue(bar->maximum());
+    appendLines(log, TrafficLog::MaxLines + 81, TrafficLog::MaxLines + 90);
+    QTRY_COMPARE(last(), QString("line %1").arg(TrafficLog::MaxLines + 90));
+    QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+// Ctrl+C and the context menu's "复制" copy the selected rows in their order, one a line.
+void TrafficWindowTest::copiesTheSelectedRows()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&record));
+    appendLines(log, 1, 5);
+    QTRY_COMPARE(viewRows(record), 5);
+    QListView *view = record.view();
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(view->actions().size(), 1);
+    QAction *copy = view->actions().first();
+    QCOMPARE(copy->text(), QString("复制"));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(3, 0)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(1, 0)).center());
+    view->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 4"));
+
+    view->selectAll();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("line 1\nline 2\nline 3\nline 4\nline 5"));
+}
+
+// Every row is as wide as the longest line, whichever row holds it, and the view scrolls across
+// to its end.
+void TrafficWindowTest::longLinesAreNotCut()
+{
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&record));
+    const QString longLine =
+        "01 03" + QString(" FF").repeated(200) + QString(" 查询浓度").repeated(20);
+    log.append("short");
+    log.append(longLine);
+    log.append("short");
+    QTRY_COMPARE(viewRows(record), 3);
+    QListView *view = record.view();
+    const int textWidth = view->fontMetrics().horizontalAdvance(longLine);
+    QTRY_VERIFY(view->visualRect(view->model()->index(1, 0)).width() >= textWidth);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
 }
 
 // Ten minutes of readings every 20 ms: fewer points are drawn than kept, but the lowest and the
