@@ -74,13 +74,11 @@ void StatusLine::showOutcome(const QString &outcome)
 
 void StatusLine::showCounts(const TrafficCounts &c)
 {
+    // One pass over the pattern: this runs twice per request, also when polling fast.
     counts_->setText(QStringLiteral("请求 %1  正常 %2  无应答 %3  CRC错误 %4  异常 %5  不符 %6")
-                         .arg(c.requests)
-                         .arg(c.good)
-                         .arg(c.noReply)
-                         .arg(c.crcErrors)
-                         .arg(c.exceptions)
-                         .arg(c.mismatches));
+                         .arg(QString::number(c.requests), QString::number(c.good),
+                              QString::number(c.noReply), QString::number(c.crcErrors),
+                              QString::number(c.exceptions), QString::number(c.mismatches)));
 }
 
 void StatusLine::showCsv(const QString &text)

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 namespace {
 
 constexpr std::uint8_t kCorrectionReadStart = modbus::CalibrationRegister & 0xFF;
@@ -133,8 +135,12 @@ QString directionText(TrafficRecord::Kind kind)
 
 QString recordLine(const TrafficRecord &record)
 {
-    QString line =
-        record.time.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + directionText(record.kind);
+    // By hand: QDateTime::toString goes through the locale, a cost on every line.
+    const QTime t = record.time.time();
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d ", t.hour(), t.minute(), t.second(),
+                  t.msec());
+    QString line = QLatin1String(clock) + directionText(record.kind);
     if (!record.bytes.isEmpty())
         line += replyText(record.bytes);
     return line + "  " + record.meaning;
