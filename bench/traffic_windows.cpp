@@ -248,14 +248,17 @@ QString benchTrafficMemory(const QString &self, int polls)
         << " on, with the record full: at most " << lateGrowth << " KiB ("
         << (lateGrowth <= kFlatKiB ? "flat" : "NOT flat") << "); replies missing: " << lost
         << ".\n\n"
-        << "What the open window holds: its own libraries and fonts (the chart library, the "
-           "monospaced font and its Chinese fallback, mapped from their files), FreeType's "
-           "copy of those fonts, the window's surface and the record's document of up to "
+        << "The record tab shown (the chart not yet made): " << rss[1][2] - rss[0][2]
+        << " KiB above closed, of it " << anon[1][2] - anon[0][2] << " KiB anonymous.\n\n"
+        << "What the open window holds: the window's surface, the monospaced font and its Chinese "
+           "fallback (mapped from their files, and FreeType's copy), and the record's list of "
+           "up to "
         << TrafficLog::MaxLines
-        << " lines. Back to back, each redraw of the record takes in about a second of polls, "
-           "some two thousand lines, and drops as many; in a heap profile (valgrind massif) "
-           "of 8000 polls in the record state the live heap stayed level once the record was "
-           "full, so growth of the resident figure after that is memory the allocator keeps "
-           "back, not data the program keeps.\n\n";
+        << " rows, which shares its strings with the log and lays out only the rows in sight. "
+           "The chart library and its fonts are touched only once the trend tab is first shown: "
+           "they make most of the trend state's figure. Back to back, each redraw of the record "
+           "takes in about a second of polls, a few thousand lines; the lines the log drops "
+           "meanwhile are let go by the view in batches of "
+        << TrafficWindow::StaleRows << ", so the record is not held twice.\n\n";
     return text;
 }

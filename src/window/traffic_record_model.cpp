@@ -42,18 +42,23 @@ void TrafficRecordModel::append(const QStringList &lines)
     const auto fresh = int(std::min<qsizetype>(lines.size(), cap_));
     if (fresh == 0)
         return;
-    const int dropped = std::max(rowCount() + fresh - cap_, 0);
-    if (dropped > 0) {
-        beginRemoveRows({}, 0, dropped - 1);
-        lines_.erase(lines_.begin(), lines_.begin() + dropped);
-        endRemoveRows();
-    }
+    dropFront(rowCount() + fresh - cap_);
     beginInsertRows({}, rowCount(), rowCount() + fresh - 1);
     for (auto i = lines.size() - fresh; i < lines.size(); ++i) {
         lines_.push_back(lines[i]);
         longest_ = std::max(longest_, cells(lines[i]));
     }
     endInsertRows();
+}
+
+void TrafficRecordModel::dropFront(int count)
+{
+    count = std::min(count, rowCount());
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, 0, count - 1);
+    lines_.erase(lines_.begin(), lines_.begin() + count);
+    endRemoveRows();
 }
 
 void TrafficRecordModel::clear()

@@ -21,6 +21,8 @@ class TrafficRecordModel : public QAbstractListModel
     // Adds the lines at the end, dropping the oldest beyond the cap: one removal and one
     // insertion for the whole batch.
     void append(const QStringList &lines);
+    // Removes the oldest `count` rows.
+    void dropFront(int count);
     void clear();
     QString line(int row) const { return lines_[std::size_t(row)]; }
     // The given rows, in order, one a line.

@@ -84,6 +84,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     connect(clear, &QPushButton::clicked, this, &TrafficWindow::clearRecord);
     connect(save, &QPushButton::clicked, this, &TrafficWindow::chooseFileAndSave);
     connect(tabs_, &QTabWidget::currentChanged, this, &TrafficWindow::flush);
+    connect(&log_, &TrafficLog::appended, this, &TrafficWindow::dropStaleRows);
     connect(&log_, &TrafficLog::cleared, this, [this] {
         model_->clear();
         shown_ = log_.total();
@@ -171,19 +172,38 @@ void TrafficWindow::flush()
     const qint64 fresh = log_.total() - shown_;
     if (fresh <= 0)
         return;
-    // Rows scroll one at a time: the bar's value is the top row.
-    QScrollBar *bar = view_->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    const int top = bar->value();
+    const int top = view_->verticalScrollBar()->value();
+    const bool atBottom = top >= view_->verticalScrollBar()->maximum();
     const int before = model_->rowCount();
     const QStringList lines = log_.newest(fresh);
     model_->append(lines);
     shown_ = log_.total();
-    if (atBottom) {
+    if (atBottom)
         view_->scrollToBottom();
-    } else {
-        // Someone is reading older lines: keep them in place while the oldest drop off.
-        const int dropped = before + int(lines.size()) - model_->rowCount();
-        bar->setValue(std::max(top - dropped, 0));
-    }
+    else
+        keepInSight(top, before + int(lines.size()) - model_->rowCount());
+}
+
+// Lines the log has dropped live on in the view only until it lets go of them: unless paused,
+// the view lets go of them in batches between its redraws, so that fast polling never holds much
+// of the record twice.
+void TrafficWindow::dropStaleRows()
+{
+    if (paused_)
+        return;
+    const qint64 oldestKept = log_.total() - log_.size();
+    const qint64 oldestShown = shown_ - model_->rowCount();
+    const auto stale = int(std::min<qint64>(oldestKept - oldestShown, model_->rowCount()));
+    if (stale < StaleRows)
+        return;
+    const int top = view_->verticalScrollBar()->value();
+    model_->dropFront(stale);
+    keepInSight(top, stale);
+}
+
+// Rows scroll one at a time: the bar's value is the top row. Keeps the rows someone is reading in
+// place while `dropped` rows above them go.
+void TrafficWindow::keepInSight(int top, int dropped)
+{
+    view_->verticalScrollBar()->setValue(std::max(top - dropped, 0));
 }

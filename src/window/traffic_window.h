@@ -24,6 +24,8 @@ class TrafficWindow : public QWidget
     // A repaint of the record costs about as much as a few polls: once a second keeps fast
     // polling cheap, and nobody reads forty lines a second as they come.
     static constexpr int FlushMs = 1000;
+    // How many lines the log has dropped that the view may still hold, unless paused.
+    static constexpr int StaleRows = 500;
 
     explicit TrafficWindow(TrafficLog &log, QWidget *parent = nullptr);
 
@@ -49,6 +51,8 @@ class TrafficWindow : public QWidget
     void flush();
     void chooseFileAndSave();
     void copySelection();
+    void dropStaleRows();
+    void keepInSight(int top, int dropped);
 
     TrafficLog &log_;
     QTabWidget *tabs_;

@@ -85,6 +85,8 @@ class TrafficWindowTest : public QObject
     void pauseClearAndSave();
     void trendShowsTheLastTenMinutes();
     void hiddenRecordWaitsAndCatchesUp();
+    void letsGoOfDroppedLinesUnlessPaused_data();
+    void letsGoOfDroppedLinesUnlessPaused();
     void followsTheNewestUnlessScrolledUp();
     void copiesTheSelectedRows();
     void longLinesAreNotCut();
@@ -240,6 +242,43 @@ void TrafficWindowTest::hiddenRecordWaitsAndCatchesUp()
     QCOMPARE(viewText(record), QString("one\ntwo\nthree"));
 }
 
+// Out of sight the view holds no more than a batch of the lines the log has dropped; paused it
+// stays as it is. Either way it shows the log's lines once it can.
+void TrafficWindowTest::letsGoOfDroppedLinesUnlessPaused_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("trend tab in front") << false;
+    QTest::newRow("paused") << true;
+}
+
+void TrafficWindowTest::letsGoOfDroppedLinesUnlessPaused()
+{
+    QFETCH(bool, paused);
+    WindowOnFakeComm w;
+    TrafficLog &log = w.window->trafficLog();
+    TrafficWindow &record = w.window->openTrafficWindow();
+    appendLines(log, 1, 2000);
+    QTRY_COMPARE(viewRows(record), 2000);
+    if (paused)
+        record.setPaused(true);
+    else
+        record.tabs()->setCurrentIndex(1);
+
+    appendLines(log, 2001, TrafficLog::MaxLines + 2000); // the log drops the first 2000
+    if (paused) {
+        QCOMPARE(viewRows(record), 2000);
+        QCOMPARE(viewRow(record, 0), QString("line 1"));
+        record.setPaused(false);
+    } else {
+        QVERIFY(viewRows(record) < TrafficWindow::StaleRows);
+        record.tabs()->setCurrentIndex(0);
+    }
+    QCOMPARE(viewRows(record), TrafficLog::MaxLines);
+    QCOMPARE(viewRow(record, 0), QString("line 2001"));
+    QCOMPARE(viewRow(record, TrafficLog::MaxLines - 1),
+             QString("line %1").arg(TrafficLog::MaxLines + 2000));
+}
+
 // At the bottom the view follows each batch; scrolled up it keeps the same lines in sight, also
 // while the oldest drop off beyond the cap.
 void TrafficWindowTest::followsTheNewestUnlessScrolledUp()
@@ -268,9 +307,19 @@ void TrafficWindowTest::followsTheNewestUnlessScrolledUp()
     QTRY_COMPARE(topRow(record), QString("line 101"));
     QVERIFY(bar->value() < bar->maximum());
 
+    // Between redraws the view lets go of the lines the log has dropped, in batches; the lines
+    // in sight stay.
+    bar->setValue(2000);
+    QTRY_COMPARE(topRow(record), QString("line 2081"));
+    appendLines(log, TrafficLog::MaxLines + 81,
+                TrafficLog::MaxLines + 80 + TrafficWindow::StaleRows);
+    QCOMPARE(viewRow(record, 0), QString("line %1").arg(81 + TrafficWindow::StaleRows));
+    QTRY_COMPARE(topRow(record), QString("line 2081"));
+
     bar->setValue(bar->maximum());
-    appendLines(log, TrafficLog::MaxLines + 81, TrafficLog::MaxLines + 90);
-    QTRY_COMPARE(last(), QString("line %1").arg(TrafficLog::MaxLines + 90));
+    const int newest = TrafficLog::MaxLines + 90 + TrafficWindow::StaleRows;
+    appendLines(log, newest - 9, newest);
+    QTRY_COMPARE(last(), QString("line %1").arg(newest));
     QTRY_COMPARE(bar->value(), bar->maximum());
 }
 
