@@ -159,15 +159,30 @@ void TrafficRecorder::listenTo(CommControl &comm)
     connect(&comm, &CommControl::bytesSent, this,
             [this](const QByteArray &bytes) { sent(bytes, QDateTime::currentDateTime()); });
     connect(&comm, &CommControl::bytesReceived, this,
-            [this](const QByteArray &bytes) { received(bytes, QDateTime::currentDateTime()); });
+            [this](const QByteArray &bytes) { arrived(bytes, QDateTime::currentDateTime()); });
     connect(&comm, &CommControl::OnComm, this, [this, &comm] {
         if (comm.CommEvent() == CommControl::EvDeviceLost)
             deviceLost(QDateTime::currentDateTime());
     });
 }
 
+void TrafficRecorder::arrived(const QByteArray &bytes, const QDateTime &at)
+{
+    if (arrivals_.empty())
+        QMetaObject::invokeMethod(this, &TrafficRecorder::judgeArrivals, Qt::QueuedConnection);
+    arrivals_.emplace_back(bytes, at);
+}
+
+void TrafficRecorder::judgeArrivals()
+{
+    const auto arrivals = std::exchange(arrivals_, {});
+    for (const auto &[bytes, at] : arrivals)
+        received(bytes, at);
+}
+
 void TrafficRecorder::sent(const QByteArray &bytes, const QDateTime &at)
 {
+    judgeArrivals();
     // The next request before the reply: the one waiting stays unanswered.
     if (waiting_)
         noReply(at);
@@ -256,12 +271,14 @@ void TrafficRecorder::judgeUnasked(const QDateTime &at)
 
 void TrafficRecorder::expire(const QDateTime &at)
 {
+    judgeArrivals();
     if (waiting_)
         noReply(at);
 }
 
 void TrafficRecorder::deviceLost(const QDateTime &at)
 {
+    judgeArrivals();
     record(at, TrafficRecord::Kind::DeviceLost, {}, QStringLiteral("设备已断开"));
     pending_.clear();
     unasked_.clear();

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CommControl;
 
@@ -92,6 +94,11 @@ class TrafficRecorder : public QObject
         QDateTime sentAt;
     };
 
+    // Bytes from the link are judged once the event that brought them is done, so that the
+    // record never delays what the handlers show; anything else the recorder hears judges them
+    // first, so the order stays as it was on the line.
+    void arrived(const QByteArray &bytes, const QDateTime &at);
+    void judgeArrivals();
     void judgeReplies(const QDateTime &at);
     void judgeUnasked(const QDateTime &at);
     void finish(const QString &outcome);
@@ -102,6 +109,7 @@ class TrafficRecorder : public QObject
     const int &timeoutMs_;
     QTimer timeout_;
     std::optional<Waiting> waiting_;
+    std::vector<std::pair<QByteArray, QDateTime>> arrivals_; // not judged yet
     QByteArray pending_; // received bytes of the reply still coming
     ReplyStream unasked_;
     TrafficCounts counts_;

@@ -1,6 +1,7 @@
 // The traffic recorder on its own, with the times given: how it cuts what comes back into
 // replies, pairs each with the request waiting and names the outcome.
 #include "protocol/frame.h"
+#include "support/fake_comm.h"
 #include "window/traffic_recorder.h"
 
 #include <QSignalSpy>
@@ -47,6 +48,7 @@ class TrafficRecorderTest : public QObject
     void pairing();
     void nextRequestBeforeTheReply();
     void readingsAskedAndUnasked();
+    void linkBytesJudgedAfterTheHandlersInLineOrder();
     void recordLines();
 };
 
@@ -155,6 +157,34 @@ void TrafficRecorderTest::nextRequestBeforeTheReply()
 }
 
 // Readings: the answer to a read from register 0, and a frame sent unasked, also after noise.
+// From the link, a reply is judged once the event that brought it is over, yet before anything
+// the recorder hears after it: a request sent in the same turn does not leave it unanswered.
+void TrafficRecorderTest::linkBytesJudgedAfterTheHandlersInLineOrder()
+{
+    const int timeoutMs = 1000;
+    FakeComm comm;
+    comm.open = true;
+    TrafficRecorder recorder(timeoutMs);
+    recorder.listenTo(comm);
+    QStringList meanings;
+    connect(&recorder, &TrafficRecorder::recorded, this,
+            [&](const TrafficRecord &r) { meanings << r.meaning; });
+    const QByteArray query = framed("01 03 00 00 00 01");
+
+    comm.setOutput(query);
+    comm.deliver(framed("01 03 02 01 A4"));
+    QCOMPARE(recorder.counts().good, 0); // not yet: the handlers go first
+    comm.setOutput(query);               // the next request, before the loop turns
+    QCOMPARE(recorder.counts().good, 1);
+    QCOMPARE(recorder.counts().noReply, 0);
+    QCOMPARE(meanings.size(), 3);
+    QVERIFY(meanings[1].startsWith("浓度 420 ppm"));
+
+    comm.deliver(framed("01 03 02 01 A5"));
+    QTRY_COMPARE(recorder.counts().good, 2); // judged by the loop when nothing else comes
+    QVERIFY(meanings.last().startsWith("浓度 421 ppm"));
+}
+
 void TrafficRecorderTest::readingsAskedAndUnasked()
 {
     const int timeoutMs = 1000;
