@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -156,33 +157,41 @@ TrafficRecorder::TrafficRecorder(const int &timeoutMs, QObject *parent)
 
 void TrafficRecorder::listenTo(CommControl &comm)
 {
-    connect(&comm, &CommControl::bytesSent, this,
-            [this](const QByteArray &bytes) { sent(bytes, QDateTime::currentDateTime()); });
-    connect(&comm, &CommControl::bytesReceived, this,
-            [this](const QByteArray &bytes) { arrived(bytes, QDateTime::currentDateTime()); });
+    using What = Heard::What;
+    connect(&comm, &CommControl::bytesSent, this, [this](const QByteArray &bytes) {
+        hear({What::Sent, bytes, QDateTime::currentDateTime()});
+    });
+    connect(&comm, &CommControl::bytesReceived, this, [this](const QByteArray &bytes) {
+        hear({What::Received, bytes, QDateTime::currentDateTime()});
+    });
     connect(&comm, &CommControl::OnComm, this, [this, &comm] {
         if (comm.CommEvent() == CommControl::EvDeviceLost)
-            deviceLost(QDateTime::currentDateTime());
+            hear({What::DeviceLost, {}, QDateTime::currentDateTime()});
     });
 }
 
-void TrafficRecorder::arrived(const QByteArray &bytes, const QDateTime &at)
+void TrafficRecorder::hear(Heard heard)
 {
-    if (arrivals_.empty())
-        QMetaObject::invokeMethod(this, &TrafficRecorder::judgeArrivals, Qt::QueuedConnection);
-    arrivals_.emplace_back(bytes, at);
+    if (heard_.empty())
+        QMetaObject::invokeMethod(this, &TrafficRecorder::judgeHeard, Qt::QueuedConnection);
+    heard_.push_back(std::move(heard));
 }
 
-void TrafficRecorder::judgeArrivals()
+void TrafficRecorder::judgeHeard()
 {
-    const auto arrivals = std::exchange(arrivals_, {});
-    for (const auto &[bytes, at] : arrivals)
-        received(bytes, at);
+    const std::vector<Heard> heard = std::exchange(heard_, {});
+    for (const Heard &h : heard) {
+        switch (h.what) {
+        case Heard::What::Sent: sent(h.bytes, h.at); break;
+        case Heard::What::Received: received(h.bytes, h.at); break;
+        case Heard::What::DeviceLost: deviceLost(h.at); break;
+        }
+    }
 }
 
 void TrafficRecorder::sent(const QByteArray &bytes, const QDateTime &at)
 {
-    judgeArrivals();
+    judgeHeard();
     // The next request before the reply: the one waiting stays unanswered.
     if (waiting_)
         noReply(at);
@@ -201,6 +210,7 @@ void TrafficRecorder::sent(const QByteArray &bytes, const QDateTime &at)
 
 void TrafficRecorder::received(const QByteArray &bytes, const QDateTime &at)
 {
+    judgeHeard();
     if (waiting_) {
         pending_ += bytes;
         judgeReplies(at);
@@ -271,14 +281,14 @@ void TrafficRecorder::judgeUnasked(const QDateTime &at)
 
 void TrafficRecorder::expire(const QDateTime &at)
 {
-    judgeArrivals();
+    judgeHeard();
     if (waiting_)
         noReply(at);
 }
 
 void TrafficRecorder::deviceLost(const QDateTime &at)
 {
-    judgeArrivals();
+    judgeHeard();
     record(at, TrafficRecord::Kind::DeviceLost, {}, QStringLiteral("设备已断开"));
     pending_.clear();
     unasked_.clear();

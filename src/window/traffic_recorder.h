@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 class CommControl;
@@ -94,11 +93,17 @@ class TrafficRecorder : public QObject
         QDateTime sentAt;
     };
 
-    // Bytes from the link are judged once the event that brought them is done, so that the
-    // record never delays what the handlers show; anything else the recorder hears judges them
-    // first, so the order stays as it was on the line.
-    void arrived(const QByteArray &bytes, const QDateTime &at);
-    void judgeArrivals();
+    // What the link reports is judged once the event that brought it is over, so that the
+    // record never delays a request or the reply shown; whatever else the recorder is told
+    // judges it first, so the order stays as it was on the line.
+    struct Heard
+    {
+        enum class What { Sent, Received, DeviceLost } what;
+        QByteArray bytes;
+        QDateTime at;
+    };
+    void hear(Heard heard);
+    void judgeHeard();
     void judgeReplies(const QDateTime &at);
     void judgeUnasked(const QDateTime &at);
     void finish(const QString &outcome);
@@ -109,8 +114,8 @@ class TrafficRecorder : public QObject
     const int &timeoutMs_;
     QTimer timeout_;
     std::optional<Waiting> waiting_;
-    std::vector<std::pair<QByteArray, QDateTime>> arrivals_; // not judged yet
-    QByteArray pending_; // received bytes of the reply still coming
+    std::vector<Heard> heard_; // not judged yet
+    QByteArray pending_;       // received bytes of the reply still coming
     ReplyStream unasked_;
     TrafficCounts counts_;
     QString lastOutcome_;

@@ -157,8 +157,8 @@ void TrafficRecorderTest::nextRequestBeforeTheReply()
 }
 
 // Readings: the answer to a read from register 0, and a frame sent unasked, also after noise.
-// From the link, a reply is judged once the event that brought it is over, yet before anything
-// the recorder hears after it: a request sent in the same turn does not leave it unanswered.
+// What the link reports is judged once the event that brought it is over, in line order: a
+// reply and the next request in the same turn leave no request unanswered.
 void TrafficRecorderTest::linkBytesJudgedAfterTheHandlersInLineOrder()
 {
     const int timeoutMs = 1000;
@@ -173,8 +173,9 @@ void TrafficRecorderTest::linkBytesJudgedAfterTheHandlersInLineOrder()
 
     comm.setOutput(query);
     comm.deliver(framed("01 03 02 01 A4"));
-    QCOMPARE(recorder.counts().good, 0); // not yet: the handlers go first
-    comm.setOutput(query);               // the next request, before the loop turns
+    comm.setOutput(query);                   // the next request, before the loop turns
+    QCOMPARE(recorder.counts().requests, 0); // not yet: the handlers go first
+    QTRY_COMPARE(recorder.counts().requests, 2);
     QCOMPARE(recorder.counts().good, 1);
     QCOMPARE(recorder.counts().noReply, 0);
     QCOMPARE(meanings.size(), 3);
