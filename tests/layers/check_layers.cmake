@@ -1,17 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file of src/ or tools/ includes a project header from a floor it may not use.
 # Floors, lowest first: protocol, link, panel, handlers (requests, responses, device_config),
-# window. The tools stand on protocol and link only.
+# window. The tools stand on protocol and link only. The language stands beside the protocol,
+# on nothing of the project's, and every floor and tool above the protocol may use it.
+set(allowed_language language)
 set(allowed_protocol protocol)
-set(allowed_link link)
-set(allowed_panel protocol link panel)
-set(allowed_requests protocol link panel requests)
-set(allowed_responses protocol link panel requests responses)
-set(allowed_device_config protocol link panel requests device_config)
-set(allowed_window protocol link panel requests responses device_config window)
-set(allowed_tools protocol link)
+set(allowed_link link language)
+set(allowed_panel protocol link panel language)
+set(allowed_requests protocol link panel requests language)
+set(allowed_responses protocol link panel requests responses language)
+set(allowed_device_config protocol link panel requests device_config language)
+set(allowed_window protocol link panel requests responses device_config window language)
+set(allowed_tools protocol link language)
 
-set(floors protocol link panel requests responses device_config window)
+set(floors language protocol link panel requests responses device_config window)
 set(failures "")
 
 function(check_file file folder)
