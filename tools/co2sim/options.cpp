@@ -75,7 +75,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             options.quiet = true;
         } else if (name == "--help" || name == "-h") {
             options.help = true;
-        } else if (name == "--dir" || numericOptions().contains(name)) {
+        } else if (name == "--dir" || name == "--language" || numericOptions().contains(name)) {
             if (!value && i + 1 < args.size())
                 value = args[++i];
             if (!value)
@@ -84,6 +84,13 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
                 if (value->empty())
                     return failure("--dir needs a directory");
                 options.dir = std::string(*value);
+                continue;
+            }
+            if (name == "--language") {
+                options.language = languageNamed(QString::fromUtf8(*value));
+                if (!options.language)
+                    return failure("--language takes zh or en, not \"" + std::string(*value) +
+                                   "\"");
                 continue;
             }
             const Numeric &numeric = numericOptions().at(name);
@@ -118,6 +125,7 @@ std::string usage()
            "  --reply-address A    send replies from address A (1-247), not its own\n"
            "  --mute               answer nothing\n"
            "  --quiet              do not print the traffic\n"
+           "  --language zh|en     language of its messages (default: the system's)\n"
            "  --help               this text\n"
            "\n"
            "Each request is printed as \"<- \" and its bytes in hex, each reply or upload as \"-> "

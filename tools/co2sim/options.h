@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language/language.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +26,7 @@ struct Options
     bool mute = false;
     bool quiet = false; // no hex lines of the traffic
     bool help = false;
+    std::optional<Language> language; // --language; nothing: the system's
 };
 
 struct ParsedOptions
