@@ -44,6 +44,8 @@ QString summary(const Options &o)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<Language>)
+
 class TestSimOptions : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ class TestSimOptions : public QObject
     void accepted();
     void refused_data();
     void refused();
+    void language_data();
+    void language();
     void walk_data();
     void walk();
 };
@@ -126,6 +130,10 @@ void TestSimOptions::refused_data()
                                << "--dir needs a directory";
     QTest::newRow("flag with value") << "--mute=1"
                                      << "option --mute takes no value";
+    QTest::newRow("language not spoken") << "--language fr"
+                                         << "--language takes zh or en, not \"fr\"";
+    QTest::newRow("language missing") << "--language"
+                                      << "option --language needs a value";
 }
 
 void TestSimOptions::refused()
@@ -135,6 +143,24 @@ void TestSimOptions::refused()
     const auto parsed = parse(line);
     QVERIFY(!parsed.options);
     QCOMPARE(QString::fromStdString(parsed.error), error);
+}
+
+void TestSimOptions::language_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<std::optional<Language>>("language");
+    QTest::newRow("none: the system's") << "--port 2" << std::optional<Language>();
+    QTest::newRow("en") << "--language en --port 2" << std::optional(Language::English);
+    QTest::newRow("zh=") << "--language=zh" << std::optional(Language::Chinese);
+}
+
+void TestSimOptions::language()
+{
+    QFETCH(QString, line);
+    QFETCH(std::optional<Language>, language);
+    const auto parsed = parse(line);
+    QVERIFY2(parsed.options, parsed.error.c_str());
+    QCOMPARE(parsed.options->language, language);
 }
 
 // The concentration moves a little at a time, stays near its centre and inside a register, and
