@@ -27,9 +27,11 @@ run: build
 demo: build
 	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
 
-# docs/screenshot.png and docs/screenshot-record.png, taken on a virtual X display.
+# docs/screenshot.png, docs/screenshot-record.png and docs/screenshot-en.png, taken on a virtual X
+# display.
 screenshot: build
-	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png docs/screenshot-record.png
+	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png docs/screenshot-record.png \
+		docs/screenshot-en.png
 
 # translations/*.ts after texts were wrapped, changed or removed in the sources (lupdate); the new
 # ones are then translated in Qt Linguist: /usr/lib/qt6/bin/linguist translations/co2panel_en.ts

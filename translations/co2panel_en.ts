@@ -364,7 +364,10 @@
     </message>
     <message>
         <source>CO2误差校正</source>
-        <translation>CO2 correction</translation>
+        <translation variants="yes">
+            <lengthvariant>CO2 correction</lengthvariant>
+            <lengthvariant>Correction</lengthvariant>
+        </translation>
     </message>
     <message>
         <source>读出</source>

@@ -163,8 +163,22 @@ QLabel *lightImage(QWidget *parent, const QString &name, const QString &image, Q
     return img;
 }
 
+// The width a control's text can use: its own, up to the first control of its frame that lies
+// over it (the design lays boxes over the ends of some labels).
+int roomOf(const QWidget *control)
+{
+    int room = control->width();
+    for (const QWidget *other :
+         control->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != control && other->geometry().intersects(control->geometry()) &&
+            other->x() > control->x())
+            room = std::min(room, other->x() - control->x());
+    }
+    return room;
+}
+
 // A translation may give shorter forms of its text (Qt Linguist's length variants, longest
-// first, apart by U+009C): the longest that fits `room` at the control's font is shown, and a
+// first, apart by U+009C): the longest that fits its room at the control's font is shown, and a
 // control that shows a shorter one carries the whole text as its tooltip.
 const QChar kFormSeparator(0x9C);
 
@@ -180,16 +194,16 @@ QString fitted(QWidget *control, const QString &text, int room)
     return form;
 }
 
-// Every caption with shorter forms, at its control's final font and width.
+// Every caption with shorter forms, at its control's final font and place.
 void fitCaptions(QWidget *window)
 {
     for (QLabel *l : window->findChildren<QLabel *>()) {
         if (l->text().contains(kFormSeparator))
-            l->setText(fitted(l, l->text(), l->width()));
+            l->setText(fitted(l, l->text(), roomOf(l)));
     }
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
         if (b->text().contains(kFormSeparator))
-            b->setText(fitted(b, b->text(), b->width()));
+            b->setText(fitted(b, b->text(), roomOf(b)));
     }
     for (QGroupBox *g : window->findChildren<QGroupBox *>()) {
         if (g->title().contains(kFormSeparator))

@@ -93,6 +93,30 @@ int overflow(const QWidget *w)
     return std::max(0, QFontMetrics(w->font()).horizontalAdvance(shownText(w)) - w->width());
 }
 
+// The characters of a label that lie under a control laid over it (a later one of its frame).
+QString hiddenCharacters(const QLabel *label)
+{
+    const QFontMetrics metrics(label->font());
+    const QString text = label->text();
+    const int left = label->x() + (label->alignment() & Qt::AlignHCenter
+                                       ? (label->width() - metrics.horizontalAdvance(text)) / 2
+                                       : 0);
+    const QObjectList &siblings = label->parentWidget()->children();
+    QString hidden;
+    for (qsizetype k = siblings.indexOf(label) + 1; k < siblings.size(); ++k) {
+        auto *other = qobject_cast<const QWidget *>(siblings[k]);
+        if (!other || !other->geometry().intersects(label->geometry()))
+            continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int from = left + metrics.horizontalAdvance(text.left(i));
+            const int to = left + metrics.horizontalAdvance(text.left(i + 1));
+            if (!text[i].isSpace() && to > other->x() && from < other->geometry().right())
+                hidden += text[i];
+        }
+    }
+    return hidden;
+}
+
 // Hands out length variants for two captions of the window, as a translation into a language
 // with long words would: the whole text, a shorter one, and one shorter still.
 class VariantsTranslator : public QTranslator
@@ -409,7 +433,8 @@ void WindowLayoutTest::textsFitTheirControls_data()
     languages();
 }
 
-// At the font in use, every caption, button text and frame title stays inside its control.
+// At the font in use, every caption, button text and frame title stays inside its control, and
+// no character of a label lies under a box laid over the label.
 void WindowLayoutTest::textsFitTheirControls()
 {
     QFETCH(Language, language);
@@ -418,6 +443,9 @@ void WindowLayoutTest::textsFitTheirControls()
     for (QWidget *w : fixedControls(*window_)) {
         if (const int past = overflow(w))
             clipped << QString("%1 \"%2\" (%3 px)").arg(w->objectName(), shownText(w)).arg(past);
+        auto *label = qobject_cast<QLabel *>(w);
+        if (const QString hidden = label ? hiddenCharacters(label) : QString(); !hidden.isEmpty())
+            clipped << QString("%1 \"%2\" (%3 hidden)").arg(w->objectName(), shownText(w), hidden);
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
 }
