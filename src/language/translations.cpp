@@ -1,6 +1,7 @@
 #include "translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -22,6 +23,14 @@ void install(const QString &file, const QString &folder = {})
         delete translator; // not installed: that part stays in its source language
 }
 
+// The programs' own translations into the language, built in from translations/*_<suffix>.ts.
+void installBuiltIn(const QString &suffix)
+{
+    const QDir builtIn(QStringLiteral(":/i18n"));
+    for (const QString &file : builtIn.entryList({"*_" + suffix + ".qm"}, QDir::Files))
+        install(builtIn.filePath(file));
+}
+
 } // namespace
 
 void useLanguage(Language language)
@@ -35,11 +44,12 @@ void useLanguage(Language language)
     }
     switch (language) {
     case Language::Chinese: {
+        installBuiltIn(QStringLiteral("zh_CN")); // none yet: the source texts are Chinese
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         for (const QString &catalogue : kQtCatalogues)
             install(catalogue + QStringLiteral("_zh_CN"), folder);
         break;
     }
-    case Language::English: install(QStringLiteral(":/i18n/co2panel_en.qm")); break;
+    case Language::English: installBuiltIn(QStringLiteral("en")); break; // Qt's are English
     }
 }

@@ -344,7 +344,7 @@ QString helpText()
         "  --csv             CSV 输出: 表头 time,port,address,co2_ppm，每个读数一行，\n"
         "                    时间为 ISO 8601 本地时间（毫秒及时区偏移）\n"
         "  --verbose         在标准错误上输出每个请求和应答的十六进制字节（带毫秒时间）\n"
-        "  --language zh|en  消息的语言: zh (中文) 或 en (英文)；缺省按系统的语言设置\n"
+        "  --language zh|en  有译文的消息用 zh (中文) 或 en (英文)；缺省按系统的语言设置\n"
         "  --help, -h        本说明\n"
         "  --version         版本\n"
         "\n"

@@ -125,7 +125,7 @@ std::string usage()
            "  --reply-address A    send replies from address A (1-247), not its own\n"
            "  --mute               answer nothing\n"
            "  --quiet              do not print the traffic\n"
-           "  --language zh|en     language of its messages (default: the system's)\n"
+           "  --language zh|en     language of translated messages (default: the system's)\n"
            "  --help               this text\n"
            "\n"
            "Each request is printed as \"<- \" and its bytes in hex, each reply or upload as \"-> "
