@@ -1,3 +1,4 @@
+#include "language/translations.h"
 #include "link/port_survey.h"
 #include "link/settings_folder.h"
 #include "window/command_line.h"
@@ -57,6 +58,13 @@ QString settingsDirFor(const CommandLine &line)
         .path;
 }
 
+// The line read once for the language it asks for, then again in that language, for its texts.
+CommandLine readInItsLanguage(const QStringList &arguments)
+{
+    useLanguage(chosenLanguage(parseCommandLine(arguments).language));
+    return parseCommandLine(arguments);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,14 +76,14 @@ int main(int argc, char *argv[])
     const bool failed = early.action == CommandLine::Action::Fail;
     if (early.action != CommandLine::Action::Run && !(failed && mayHoldQtOptions(arguments))) {
         const QCoreApplication app(argc, argv);
-        const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+        const CommandLine line = readInItsLanguage(QCoreApplication::arguments());
         return answer(line, settingsDirFor(line)).value_or(0);
     }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(
         QStringLiteral("io.github.co2panel.co2panel")); // icon on Wayland
-    const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+    const CommandLine line = readInItsLanguage(QCoreApplication::arguments());
     if (const auto result = answer(line, settingsDirFor(line)))
         return *result;
 

@@ -32,6 +32,8 @@ std::optional<Verdict> settling(const ReplyMatcher::Judgements &judgements)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<Language>)
+
 class TestCo2ctlParts : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ class TestCo2ctlParts : public QObject
     void framesOfTheCommands();
     void badUsageNamesWhatIsWrong_data();
     void badUsageNamesWhatIsWrong();
+    void languageKnownWhateverElseIsAsked_data();
+    void languageKnownWhateverElseIsAsked();
     void settingsFromCommSet_data();
     void settingsFromCommSet();
     void repliesAreJudgedAgainstTheRequest_data();
@@ -132,6 +136,38 @@ void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("cal set not a number") << QStringList{"cal", "set", "nan"} << "cal set";
     QTest::newRow("addr set 0.5") << QStringList{"addr", "set", "0.5"} << "addr set";
     QTest::newRow("addr set 36") << QStringList{"addr", "set", "36"} << "addr set";
+    QTest::newRow("language not spoken") << QStringList{"read", "--language", "fr"} << "--language";
+    QTest::newRow("language empty") << QStringList{"read", "--language="} << "--language";
+}
+
+// The language the line asks for, known also with --help and with an error, so that they can be
+// said in it.
+void TestCo2ctlParts::languageKnownWhateverElseIsAsked_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<std::optional<Language>>("language");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("none") << QStringList{"read"} << std::optional<Language>() << true;
+    QTest::newRow("en") << QStringList{"read", "--language", "en"}
+                        << std::optional(Language::English) << true;
+    QTest::newRow("zh=") << QStringList{"listen", "--language=zh"}
+                         << std::optional(Language::Chinese) << true;
+    QTest::newRow("with help") << QStringList{"--help", "--language", "en"}
+                               << std::optional(Language::English) << false;
+    QTest::newRow("with an error") << QStringList{"read", "--bogus", "--language", "en"}
+                                   << std::optional(Language::English) << false;
+    QTest::newRow("not spoken") << QStringList{"read", "--language", "fr"}
+                                << std::optional<Language>() << false;
+}
+
+void TestCo2ctlParts::languageKnownWhateverElseIsAsked()
+{
+    QFETCH(QStringList, args);
+    QFETCH(std::optional<Language>, language);
+    QFETCH(bool, runs);
+    const ParsedArguments parsed = parseArguments(args);
+    QCOMPARE(parsed.language, language);
+    QCOMPARE(parsed.options.has_value(), runs);
 }
 
 void TestCo2ctlParts::badUsageNamesWhatIsWrong()

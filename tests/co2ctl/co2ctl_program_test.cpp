@@ -158,6 +158,12 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
     QTest::newRow("read, write function refused")
         << good << QStringList{"read", "--function", "6"} << 1 << ""
         << "--function" << 0;
+    QTest::newRow("read in English, the same output")
+        << good << QStringList{"read", "--language", "en"} << 0 << "612\n"
+        << "" << 1;
+    QTest::newRow("read, language not spoken")
+        << good << QStringList{"read", "--language", "fr"} << 1 << ""
+        << "--language" << 0;
     QTest::newRow("read, missing port")
         << good << QStringList{"read", "--port", "/dev/co2ctl-none"} << 2 << ""
         << "设备不存在" << 0;
@@ -478,10 +484,10 @@ void TestCo2ctlProgram::helpListsEveryCommandAndOption()
     const Run help = co2ctl({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const char *word :
-         {"read",    "listen",     "cal get",       "cal set",    "addr get", "addr set",
-          "--port",  "--baud",     "--address",     "--function", "--start",  "--registers",
-          "--count", "--interval", "--timeout",     "--retries",  "--csv",    "--verbose",
-          "--help",  "--version",  "--settings-dir"})
+         {"read",    "listen",     "cal get",        "cal set",    "addr get", "addr set",
+          "--port",  "--baud",     "--address",      "--function", "--start",  "--registers",
+          "--count", "--interval", "--timeout",      "--retries",  "--csv",    "--verbose",
+          "--help",  "--version",  "--settings-dir", "--language"})
         QVERIFY2(help.out.contains(word), word);
     const Run version = co2ctl({"--version"});
     QVERIFY(version.out.startsWith("co2ctl "));

@@ -2,11 +2,49 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(std::optional<Language>)
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// co2panel with the language settings of `environment` (NAME=value words) and no others.
+Run co2panel(const QStringList &arguments, const QStringList &environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(name);
+    for (const QString &setting : environment)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CO2PANEL, arguments);
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+}
+
+bool isChinese(const QString &text)
+{
+    return text.contains(QRegularExpression("\\p{Han}"));
+}
+
+} // namespace
 
 // The program's options: what each asks for, and the lines it refuses.
 class CommandLineTest : public QObject
@@ -16,6 +54,12 @@ class CommandLineTest : public QObject
   private slots:
     void parse_data();
     void parse();
+    void language_data();
+    void language();
+    void helpInTheChosenLanguage_data();
+    void helpInTheChosenLanguage();
+    void wrongLineInTheChosenLanguage_data();
+    void wrongLineInTheChosenLanguage();
     void listPorts();
     void timeoutAndCsv_data();
     void timeoutAndCsv();
@@ -73,6 +117,124 @@ void CommandLineTest::parse()
     QCOMPARE(parsed.action, action);
     QCOMPARE(parsed.settingsDir, settingsDir);
     QVERIFY2(parsed.text.contains(textHas), qPrintable(parsed.text));
+}
+
+void CommandLineTest::language_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<std::optional<Language>>("language");
+
+    QTest::newRow("none") << "" << Action::Run << std::optional<Language>();
+    QTest::newRow("en") << "--language en" << Action::Run << std::optional(Language::English);
+    QTest::newRow("zh=") << "--language=zh" << Action::Run << std::optional(Language::Chinese);
+    QTest::newRow("with help") << "--help --language en" << Action::ShowHelp
+                               << std::optional(Language::English);
+    QTest::newRow("known when the line is wrong")
+        << "--bogus --language en" << Action::Fail << std::optional(Language::English);
+    QTest::newRow("stray argument too")
+        << "COM3 --language en" << Action::Fail << std::optional(Language::English);
+    QTest::newRow("one not spoken") << "--language fr" << Action::Fail << std::optional<Language>();
+    QTest::newRow("a locale") << "--language en_US" << Action::Fail << std::optional<Language>();
+    QTest::newRow("no value") << "--language" << Action::Fail << std::optional<Language>();
+}
+
+void CommandLineTest::language()
+{
+    QFETCH(QString, line);
+    QFETCH(Action, action);
+    QFETCH(std::optional<Language>, language);
+    const CommandLine parsed =
+        parseCommandLine(QStringList{"co2panel"} + line.split(' ', Qt::SkipEmptyParts));
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.language, language);
+    if (action == Action::Fail && line.startsWith("--language"))
+        QVERIFY2(parsed.text.contains("language"), qPrintable(parsed.text));
+}
+
+// --language first, then the system's settings as Qt reads them: LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG. The usage line is Qt's own text, in Chinese from Qt's translations.
+void CommandLineTest::helpInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("english");
+
+    const QStringList help{"--help"};
+    QTest::newRow("LANG=en_US.UTF-8") << help << QStringList{"LANG=en_US.UTF-8"} << true;
+    QTest::newRow("LANG=zh_CN.UTF-8") << help << QStringList{"LANG=zh_CN.UTF-8"} << false;
+    QTest::newRow("LANG=C.UTF-8") << help << QStringList{"LANG=C.UTF-8"} << false;
+    QTest::newRow("LANG=POSIX") << help << QStringList{"LANG=POSIX"} << false;
+    QTest::newRow("nothing set") << help << QStringList{} << false;
+    QTest::newRow("LANG=de_DE.UTF-8: neither") << help << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("LANGUAGE=fr:en")
+        << help << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=fr:en"} << true;
+    QTest::newRow("LANGUAGE=en over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LANGUAGE=en"} << true;
+    QTest::newRow("LC_ALL over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LC_ALL=en_US.UTF-8"} << true;
+    QTest::newRow("LC_ALL=C over LANG")
+        << help << QStringList{"LANG=en_US.UTF-8", "LC_ALL=C.UTF-8"} << false;
+    QTest::newRow("LC_MESSAGES over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=en_US.UTF-8"} << true;
+    QTest::newRow("--language zh over LANG=en_US")
+        << QStringList{"--language", "zh", "--help"} << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("--language=en over LANG=zh_CN")
+        << QStringList{"--help", "--language=en"} << QStringList{"LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("--language en over LANG=C")
+        << QStringList{"--language", "en", "--help"} << QStringList{"LANG=C"} << true;
+}
+
+void CommandLineTest::helpInTheChosenLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, english);
+    const Run run = co2panel(arguments, environment);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("--language <zh|en>"), qPrintable(run.out));
+    if (english) {
+        QVERIFY2(run.out.startsWith("Usage: co2panel [options]\n"), qPrintable(run.out));
+        QVERIFY2(!isChinese(run.out), qPrintable(run.out));
+    } else {
+        QVERIFY2(run.out.startsWith("用法：co2panel [选项]\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("显示本帮助并退出"), qPrintable(run.out));
+    }
+}
+
+// What is wrong with a line is said in the language the line asks for, Qt's own words too.
+void CommandLineTest::wrongLineInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("unknown option, English asked for")
+        << QStringList{"--bogus", "--language", "en"} << QStringList{"LANG=zh_CN.UTF-8"}
+        << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option, Chinese asked for")
+        << QStringList{"--language=zh", "--bogus"} << QStringList{"LANG=en_US.UTF-8"}
+        << "未知选项“bogus”。";
+    QTest::newRow("a language not spoken, English system")
+        << QStringList{"--language", "fr"} << QStringList{"LANG=en_US.UTF-8"}
+        << "--language needs zh or en";
+    QTest::newRow("a language not spoken, Chinese system")
+        << QStringList{"--language", "fr"} << QStringList{"LANG=zh_CN.UTF-8"}
+        << "--language 需要 zh 或 en";
+    QTest::newRow("bad timeout in English")
+        << QStringList{"--language", "en", "--timeout", "5"} << QStringList{}
+        << "--timeout needs a number of milliseconds from 10 to 60000";
+}
+
+void CommandLineTest::wrongLineInTheChosenLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, error);
+    const Run run = co2panel(arguments, environment);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, error + "\n");
+    QCOMPARE(run.out, QString());
 }
 
 void CommandLineTest::timeoutAndCsv_data()

@@ -1,6 +1,7 @@
 // co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
 #include "console.h"
 #include "exit_codes.h"
+#include "language/translations.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
 #include "link/settings_folder.h"
@@ -16,7 +17,10 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const ParsedArguments parsed = parseArguments(QCoreApplication::arguments().mid(1));
+    // The line is read once for the language it asks for, then again in that language.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    useLanguage(chosenLanguage(parseArguments(arguments).language));
+    const ParsedArguments parsed = parseArguments(arguments);
     if (parsed.help) {
         printText(stdout, helpText());
         return exitcode::Success;

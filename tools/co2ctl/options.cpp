@@ -18,9 +18,9 @@ constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
 constexpr int kDefaultBaud = 9600;
 
-const QStringList kValueOptions = {"port",    "baud",      "address",     "function",
-                                   "start",   "registers", "count",       "interval",
-                                   "timeout", "retries",   "settings-dir"};
+const QStringList kValueOptions = {"port",    "baud",      "address",      "function",
+                                   "start",   "registers", "count",        "interval",
+                                   "timeout", "retries",   "settings-dir", "language"};
 const QStringList kFlagOptions = {"csv", "verbose", "help", "version"};
 
 // The words and options of a command line, before their values are looked at.
@@ -205,6 +205,9 @@ class Parser
             else if (rate)
                 o.baud = *rate;
         }
+        if (v.contains("language") && !languageNamed(v.value("language")))
+            fail(QStringLiteral("选项 --language 的值 \"%1\" 无效，应为 zh 或 en")
+                     .arg(v.value("language")));
         int address = o.address;
         setWhole("address", address, 1, kHighestUnicastAddress);
         o.address = std::uint8_t(address);
@@ -259,6 +262,7 @@ ParsedArguments parseArguments(const QStringList &arguments)
 {
     Parser parser(arguments);
     ParsedArguments parsed;
+    parsed.language = languageNamed(parser.words().values.value("language"));
     if (parser.words().flags.contains(QLatin1String("help"))) {
         parsed.help = true;
         return parsed;
@@ -339,6 +343,7 @@ QString helpText()
         "  --csv             CSV 输出: 表头 time,port,address,co2_ppm，每个读数一行，\n"
         "                    时间为 ISO 8601 本地时间（毫秒及时区偏移）\n"
         "  --verbose         在标准错误上输出每个请求和应答的十六进制字节（带毫秒时间）\n"
+        "  --language zh|en  有译文的消息用 zh (中文) 或 en (英文)；缺省按系统的语言设置\n"
         "  --help, -h        本说明\n"
         "  --version         版本\n"
         "\n"
