@@ -1,17 +1,18 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file of src/ or tools/ includes a project header from a floor it may not use.
-# Floors, lowest first: protocol, link, panel, handlers (requests, responses, device_config),
-# window. The tools stand on protocol and link only.
+# Floors, lowest first: protocol, files, link, panel, handlers (requests, responses,
+# device_config), window. The tools stand on protocol, files and link only.
 set(allowed_protocol protocol)
-set(allowed_link link)
-set(allowed_panel protocol link panel)
-set(allowed_requests protocol link panel requests)
-set(allowed_responses protocol link panel requests responses)
-set(allowed_device_config protocol link panel requests device_config)
-set(allowed_window protocol link panel requests responses device_config window)
-set(allowed_tools protocol link)
+set(allowed_files protocol files)
+set(allowed_link files link)
+set(allowed_panel protocol files link panel)
+set(allowed_requests protocol files link panel requests)
+set(allowed_responses protocol files link panel requests responses)
+set(allowed_device_config protocol files link panel requests device_config)
+set(allowed_window protocol files link panel requests responses device_config window)
+set(allowed_tools protocol files link)
 
-set(floors protocol link panel requests responses device_config window)
+set(floors protocol files link panel requests responses device_config window)
 set(failures "")
 
 function(check_file file folder)

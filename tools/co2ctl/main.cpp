@@ -1,11 +1,11 @@
 // co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
 #include "console.h"
 #include "exit_codes.h"
+#include "files/comm_set_file.h"
 #include "link/port_names.h"
 #include "link/settings_folder.h"
 #include "options.h"
 #include "output_format.h"
-#include "protocol/comm_settings_file.h"
 #include "runner.h"
 #include "serial_line.h"
 #include "stop_signals.h"
