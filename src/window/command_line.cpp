@@ -15,6 +15,12 @@ CommandLine finished(CommandLine::Action action, const QString &text)
     return line;
 }
 
+// An option where a value is due is not one: "--csv --timeout 500" lacks its file.
+bool isValue(const QString &text)
+{
+    return !text.isEmpty() && !text.startsWith(QLatin1String("--"));
+}
+
 } // namespace
 
 QString versionText()
@@ -53,7 +59,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     CommandLine line;
     line.settingsDir = parser.value(settingsDir);
-    if (parser.isSet(settingsDir) && line.settingsDir.isEmpty())
+    if (parser.isSet(settingsDir) && !isValue(line.settingsDir))
         return finished(CommandLine::Action::Fail, "--settings-dir 需要一个文件夹");
     if (parser.isSet(timeout)) {
         bool number = false;
@@ -62,7 +68,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return finished(CommandLine::Action::Fail, "--timeout 需要 10 到 60000 之间的毫秒数");
     }
     line.csvFile = parser.value(csv);
-    if (parser.isSet(csv) && line.csvFile.isEmpty())
+    if (parser.isSet(csv) && !isValue(line.csvFile))
         return finished(CommandLine::Action::Fail, "--csv 需要一个文件名");
     if (parser.isSet(listPorts))
         line.action = CommandLine::Action::ListPorts;
