@@ -20,6 +20,12 @@ bool isReadFunction(std::uint8_t function)
     return function == modbus::ReadHoldingRegisters || function == modbus::ReadInputRegisters;
 }
 
+// A message about the line names it and its device.
+QString aboutLine(const SerialLine &line, const QString &message)
+{
+    return QStringLiteral("串口 %1：%2").arg(line.name(), message);
+}
+
 } // namespace
 
 Runner::Runner(const Options &options, SerialLine &line, QObject *parent)
@@ -30,7 +36,7 @@ Runner::Runner(const Options &options, SerialLine &line, QObject *parent)
     nextRead_.setTimerType(Qt::PreciseTimer);
     connect(&nextRead_, &QTimer::timeout, this, &Runner::readNext);
     connect(&line_, &SerialLine::lost, this, [this](const QString &reason) {
-        printError(QStringLiteral("串口 %1 出错：%2").arg(options_.port, reason));
+        printError(aboutLine(line_, reason));
         finish(exitcode::PortError);
     });
 }
@@ -66,7 +72,7 @@ void Runner::stop()
     nextRead_.stop();
     const bool run = options_.command == Command::Read || options_.command == Command::Listen;
     if (!run)
-        printError(QStringLiteral("已中断，未收到应答"));
+        printError(aboutLine(line_, QStringLiteral("已中断，未收到应答")));
     finish(run ? exitcode::Success : exitcode::NoReply);
 }
 
@@ -122,9 +128,9 @@ int Runner::printAnswer(const QByteArray &reply)
         const std::uint8_t answered = echo ? byteAt(5) : addressByte(reply).value_or(0);
         printLine(QString::number(answered));
         if (answered != options_.newAddress) {
-            printError(QStringLiteral("传感器应答的地址是 %1，不是 %2")
-                           .arg(answered)
-                           .arg(options_.newAddress));
+            printError(aboutLine(line_, QStringLiteral("传感器应答的地址是 %1，不是 %2")
+                                            .arg(answered)
+                                            .arg(options_.newAddress)));
             return exitcode::BadReply;
         }
         break;
@@ -167,23 +173,24 @@ int Runner::reportFailure(const Outcome &outcome)
 {
     switch (outcome.verdict) {
     case Verdict::Exception:
-        printError(QStringLiteral("Modbus 异常 %1（%2）")
-                       .arg(outcome.exceptionCode)
-                       .arg(exceptionName(outcome.exceptionCode)));
+        printError(aboutLine(line_, QStringLiteral("Modbus 异常 %1（%2）")
+                                        .arg(outcome.exceptionCode)
+                                        .arg(exceptionName(outcome.exceptionCode))));
         return exitcode::ModbusException;
     case Verdict::Spoiled:
-        printError(QStringLiteral("应答损坏（CRC 错误或不完整）:") + replyText(outcome.reply));
+        printError(aboutLine(line_, QStringLiteral("应答损坏（CRC 错误或不完整）:") +
+                                        replyText(outcome.reply)));
         return exitcode::BadReply;
     case Verdict::Mismatch:
-        printError(QStringLiteral("应答与请求不符:") + replyText(outcome.reply));
+        printError(aboutLine(line_, QStringLiteral("应答与请求不符:") + replyText(outcome.reply)));
         return exitcode::BadReply;
     case Verdict::NoReply:
     case Verdict::Pending:
     case Verdict::Answered: break;
     }
-    printError(QStringLiteral("%1 毫秒内没有应答（共发送 %2 次）")
-                   .arg(options_.timeoutMs)
-                   .arg(options_.retries + 1));
+    printError(aboutLine(line_, QStringLiteral("%1 毫秒内没有应答（共发送 %2 次）")
+                                    .arg(options_.timeoutMs)
+                                    .arg(options_.retries + 1)));
     return exitcode::NoReply;
 }
 

@@ -16,6 +16,8 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent)
 
 bool SerialLine::open(const QString &device, qint32 baud, const QString &name, QString *reason)
 {
+    device_ = device;
+    name_ = name;
     port_.setPortName(device);
     port_.setBaudRate(baud);
     port_.setDataBits(QSerialPort::Data8);
@@ -68,7 +70,7 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    const QString reason = port_.errorString();
+    const QString reason = lostDeviceText(device_);
     port_.clearError();
     if (port_.isOpen())
         port_.close();

@@ -19,6 +19,9 @@ class SerialLine : public QObject
     // Opens the device; on failure, a one-line reason for the operator that calls it `name`.
     bool open(const QString &device, qint32 baud, const QString &name, QString *reason);
 
+    // The name the operator knows the line by, with its device: "COM1（/dev/ttyUSB0）".
+    QString name() const { return name_; }
+
     // Drops what has come so far and sends the bytes.
     bool send(const QByteArray &bytes);
     void discardInput();
@@ -38,5 +41,7 @@ class SerialLine : public QObject
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
+    QString device_;
+    QString name_;
     std::function<void(bool, const QByteArray &)> trace_;
 };
