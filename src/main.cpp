@@ -81,6 +81,7 @@ QString settingsDirFor(const CommandLine &line)
 
 int main(int argc, char *argv[])
 {
+    holdClosedStandardStreams(); // Qt's warnings must never go into the port or the CSV file
     takeWriteFailuresAsErrors(); // a file-size limit or a reader gone never ends the window
     // Help, version, the port list and a wrong line need no display. Qt's own options are not
     // known here; with them the window's application takes them off and the line is read again.

@@ -26,6 +26,7 @@ QString fileErrorText(int errorNumber)
     case ENFILE: return QStringLiteral("打开的文件太多");
     case EBUSY: return QStringLiteral("文件正被占用");
     case EEXIST: return QStringLiteral("文件已存在");
+    case EBADF: return QStringLiteral("没有打开以供写入");
     default: break;
     }
     const QString system = QString::fromLocal8Bit(std::strerror(errorNumber));

@@ -128,6 +128,19 @@ void takeWriteFailuresAsErrors()
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void holdClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
 #else
 #include <cerrno>
 #include <io.h>
@@ -173,4 +186,6 @@ bool LineWriter::waitUntilWritable()
 }
 
 void takeWriteFailuresAsErrors() {}
+
+void holdClosedStandardStreams() {}
 #endif

@@ -40,3 +40,8 @@ class LineWriter
 // A reader that went away (SIGPIPE) or a file-size limit (SIGXFSZ) would end the program; with
 // both ignored the write that meets them fails, and is said, as any other.
 void takeWriteFailuresAsErrors();
+
+// A standard stream closed by whoever started the program would be taken by the next file it
+// opens (a serial port, a log), and its own output would go there. Each closed one is held by
+// /dev/null, read only, so that writing to it fails as it should.
+void holdClosedStandardStreams();

@@ -569,6 +569,9 @@ void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun_data()
     QTest::newRow("endless reads, the reader gone, SIGPIPE ignored")
         << endless << "gone, SIGPIPE ignored"
         << "读取方已关闭" << 1;
+    // Closed by whoever started it: the port must not become standard output.
+    QTest::newRow("endless reads, standard output closed") << endless << "closed"
+                                                           << "没有打开以供写入" << 1;
     QTest::newRow("help, the reader gone") << QStringList{"--help"} << "gone"
                                            << "读取方已关闭" << 0;
 }
@@ -590,6 +593,8 @@ void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun()
     QVERIFY(gone.isValid());
     if (output == "/dev/full")
         process.setStandardOutputFile(output);
+    else if (output == "closed")
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
     else
         gone.giveTo(process, output.contains("ignored"));
     process.start(co2ctlPath(), args + QStringList{"--port", sim.devicePath()});
@@ -597,6 +602,7 @@ void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun()
     QCOMPARE(run.exitCode, 6);
     QCOMPARE(run.err, "co2ctl: 无法写出到标准输出：" + why + "\n");
     QTRY_COMPARE(requestsSeen(sim), requests);
+    QVERIFY(sim.lines().filter("?? ").isEmpty()); // nothing but requests reached the line
 }
 
 void TestCo2ctlProgram::fullDiskLeavesWholeLines_data()

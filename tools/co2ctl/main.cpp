@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
 {
     // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
     // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
+    holdClosedStandardStreams(); // the port must never become standard output
     watchOutput(StopSignals::catchNow(), endForLostOutput);
     takeWriteFailuresAsErrors();
 
