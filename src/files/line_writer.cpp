@@ -107,11 +107,9 @@ bool LineWriter::writeToStream(const QByteArray &lines)
 // has something to read first.
 bool LineWriter::waitUntilWritable()
 {
-    if (stopFd_ < 0)
-        return true;
     for (;;) {
         pollfd fds[2] = {{fd_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, stopFd_ >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return true; // the write tells what is wrong

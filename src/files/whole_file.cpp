@@ -128,7 +128,7 @@ bool replaceInPlace(const QByteArray &target, const QByteArray &content, QString
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
         return fail(error, fileErrorText(errno));
     if (!S_ISREG(info.st_mode))
-        return fail(error, notRegularFileText(EntryKind::Other));
+        return fail(error, notRegularFileText(entryKindAt(QFile::decodeName(target))));
     const QByteArray previous = readWhole(file.get(), info.st_size);
     if (previous.size() != info.st_size)
         return fail(error, fileErrorText(errno));
