@@ -1,8 +1,8 @@
 #include "port_settings.h"
 
+#include "files/comm_set_file.h"
 #include "link/comm_control.h"
 #include "panel/panel.h"
-#include "protocol/comm_settings_file.h"
 #include "protocol/numeric_text.h"
 
 #include <QCoreApplication>

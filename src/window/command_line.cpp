@@ -25,6 +25,12 @@ QString usageText(QString help)
     return help;
 }
 
+// An option where a value is due is not one: "--csv --timeout 500" lacks its file.
+bool isValue(const QString &text)
+{
+    return !text.isEmpty() && !text.startsWith(QLatin1String("--"));
+}
+
 } // namespace
 
 QString versionText()
@@ -72,8 +78,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return finished(line, Action::Fail, CommandLine::tr("--language 需要 zh 或 en"));
 
     line.settingsDir = parser.value(settingsDir);
-    if (parser.isSet(settingsDir) && line.settingsDir.isEmpty())
+    if (parser.isSet(settingsDir) && !isValue(line.settingsDir)) {
+        line.settingsDir.clear();
         return finished(line, Action::Fail, CommandLine::tr("--settings-dir 需要一个文件夹"));
+    }
     if (parser.isSet(timeout)) {
         bool number = false;
         line.replyTimeoutMs = parser.value(timeout).toInt(&number);
@@ -82,8 +90,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
                             CommandLine::tr("--timeout 需要 10 到 60000 之间的毫秒数"));
     }
     line.csvFile = parser.value(csv);
-    if (parser.isSet(csv) && line.csvFile.isEmpty())
+    if (parser.isSet(csv) && !isValue(line.csvFile)) {
+        line.csvFile.clear();
         return finished(line, Action::Fail, CommandLine::tr("--csv 需要一个文件名"));
+    }
     if (parser.isSet(listPorts))
         line.action = Action::ListPorts;
     return line;

@@ -239,11 +239,26 @@ void TestSimOptions::refused()
 void TestSimOptions::helpNamesEveryOption()
 {
     const QString help = QString::fromStdString(co2sim::usage());
-    for (const char *name :
-         {"--dir DIR", "--port N", "--address LIST", "--ppm V", "--fixed-ppm V", "--upload-ms N",
-          "--corrupt-every N", "--delay-ms N", "--exception C", "--reply-address A", "--mute ",
-          "--mute-address LIST", "--exception-address LIST", "--spoil-address LIST",
-          "--twin-address LIST", "--paced", "--baud B", "--quiet", "--language zh|en", "--help"})
+    for (const char *name : {"--dir DIR",
+                             "--port N",
+                             "--address LIST",
+                             "--ppm V",
+                             "--fixed-ppm V",
+                             "--upload-ms N",
+                             "--corrupt-every N",
+                             "--delay-ms N",
+                             "--exception C",
+                             "--reply-address A",
+                             "--mute ",
+                             "--mute-address LIST",
+                             "--exception-address LIST",
+                             "--spoil-address LIST",
+                             "--twin-address LIST",
+                             "--paced",
+                             "--baud B",
+                             "--quiet",
+                             "--language zh|en",
+                             "--help"})
         QVERIFY2(help.contains(QLatin1String(name)), name);
 }
 

@@ -1,10 +1,13 @@
 #include "window/command_line.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -61,6 +64,9 @@ class CommandLineTest : public QObject
     void wrongLineInTheChosenLanguage_data();
     void wrongLineInTheChosenLanguage();
     void listPorts();
+    void namedSettingsFolderMustExist_data();
+    void namedSettingsFolderMustExist();
+    void csvOnAPipeDoesNotHoldTheStart();
     void timeoutAndCsv_data();
     void timeoutAndCsv();
 };
@@ -85,6 +91,9 @@ void CommandLineTest::parse_data()
                                                 << "settings-dir";
     QTest::newRow("empty settings dir") << "--settings-dir=" << Action::Fail << ""
                                         << "settings-dir";
+    QTest::newRow("settings dir followed by an option")
+        << "--settings-dir --list-ports" << Action::Fail << ""
+        << "settings-dir";
     QTest::newRow("list ports") << "--list-ports" << Action::ListPorts << ""
                                 << "";
     QTest::newRow("list ports of a folder")
@@ -253,6 +262,7 @@ void CommandLineTest::timeoutAndCsv_data()
     QTest::newRow("csv") << "--csv /tmp/readings.csv --timeout 500" << Action::Run << 500
                          << "/tmp/readings.csv";
     QTest::newRow("csv without name") << "--csv=" << Action::Fail << 0 << "";
+    QTest::newRow("csv followed by an option") << "--csv --timeout 500" << Action::Fail << 0 << "";
 }
 
 void CommandLineTest::timeoutAndCsv()
@@ -274,11 +284,21 @@ void CommandLineTest::timeoutAndCsv()
 
 void CommandLineTest::listPorts()
 {
-    // The program prints the table and ends, with no display, for a named settings folder.
+    // The program prints the table and ends, with no display, for a named settings folder: what
+    // each COMn entry is, where it leads as the system resolves it, and names that could play
+    // with a terminal escaped.
     QTemporaryDir settings;
     QVERIFY(settings.isValid());
-    QVERIFY(QFile::link("/dev/null", settings.filePath("COM3")));
-    QVERIFY(QFile::link(settings.filePath("gone"), settings.filePath("COM4")));
+    const auto entry = [&](int port) { return settings.filePath(QString("COM%1").arg(port)); };
+    QVERIFY(QFile::link("/dev/null", entry(3)));
+    QVERIFY(QFile::link(settings.filePath("gone"), entry(4)));
+    QFile plain(entry(5));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir(settings.path()).mkdir("COM6"));
+    QCOMPARE(::mkfifo(QFile::encodeName(entry(7)).constData(), 0600), 0);
+    const QString above = QString("../").repeated(settings.path().count('/') + 2);
+    QVERIFY(QFile::link(above + "etc/passwd", entry(8)));
+    QVERIFY(QFile::link("/dev/\x1b[31mred\nline", entry(9)));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
@@ -290,10 +310,80 @@ void CommandLineTest::listPorts()
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(out.startsWith("串口设备:\n"), qPrintable(out));
     QVERIFY2(out.contains("COM 端口 (设置文件夹 " + settings.path() + "):"), qPrintable(out));
-    QVERIFY2(out.contains("  COM3\t链接\t/dev/null\t存在\n"), qPrintable(out));
-    QVERIFY2(out.contains("  COM4\t链接\t" + settings.filePath("gone") + "\t不存在\n"),
-             qPrintable(out));
+    const QStringList lines{
+        "  COM3\t链接\t/dev/null\t存在",
+        "  COM4\t链接\t" + settings.filePath("gone") + "\t不存在",
+        "  COM5\t文件\t" + entry(5) + "\t不是设备（文件）",
+        "  COM6\t文件夹\t" + entry(6) + "\t不是设备（文件夹）",
+        "  COM7\t管道\t" + entry(7) + "\t不是设备（管道）",
+        "  COM8\t链接\t/etc/passwd\t不是设备（文件）",
+        "  COM9\t链接\t/dev/\\x1b[31mred\\x0aline\t不存在",
+    };
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line + '\n'), qPrintable(line + "\nin\n" + out));
     QVERIFY2(out.contains("  COM16\t默认\t/dev/ttyS15\t"), qPrintable(out));
+    QVERIFY(!out.contains(QChar(0x1b)));
+    // Every line is a line of the table: none is broken by a name.
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith("  ") || line.endsWith(':'), qPrintable(line));
+}
+
+void CommandLineTest::namedSettingsFolderMustExist_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("window, folder missing")
+        << QStringList{"--settings-dir", "/nonexistent/co2panel"}
+        << "设置文件夹 /nonexistent/co2panel 不存在\n";
+    QTest::newRow("port list, folder missing")
+        << QStringList{"--list-ports", "--settings-dir", "/nonexistent/co2panel"}
+        << "设置文件夹 /nonexistent/co2panel 不存在\n";
+    QTest::newRow("window, a device in place of the folder")
+        << QStringList{"--settings-dir", "/dev/null"}
+        << "设置文件夹 /dev/null 不是文件夹（是字符设备）\n";
+}
+
+// A mistyped folder is said and ends the program as any wrong command line does, before any
+// window (here: without a display).
+void CommandLineTest::namedSettingsFolderMustExist()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    program.setProcessEnvironment(env);
+    program.start(CO2PANEL, args);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), said);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+// `--csv` naming a pipe: refused at once and said; the window comes up all the same.
+void CommandLineTest::csvOnAPipeDoesNotHoldTheStart()
+{
+    QTemporaryDir settings;
+    const QString fifo = settings.filePath("readings.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess program;
+    program.start(CO2PANEL, {"--settings-dir", settings.path(), "--csv", fifo});
+    QVERIFY(program.waitForStarted(10000));
+    const auto stop = qScopeGuard([&] {
+        program.terminate();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        program.waitForFinished();
+    });
+    const QString said = "CSV 无法写入 " + fifo + ": 不是普通文件（是管道）\n";
+    QString err; // Qt may have words of its own there too
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(program.readAllStandardError())).contains(said), 20000);
+    QTest::qWait(200);
+    QCOMPARE(program.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -69,7 +69,8 @@ QList<QWidget *> fixedControls(MainWindow &window)
 {
     QList<QWidget *> controls = namedControls(window);
     controls.removeIf([&window](const QWidget *w) {
-        return w == &window.diagnostics().statusLine() || window.diagnostics().statusLine().isAncestorOf(w);
+        return w == &window.diagnostics().statusLine() ||
+               window.diagnostics().statusLine().isAncestorOf(w);
     });
     return controls;
 }

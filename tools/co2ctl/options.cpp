@@ -83,7 +83,9 @@ class Parser
                     fail(QStringLiteral("选项 --%1 不带值").arg(name));
                 words_.flags << name;
             } else if (kValueOptions.contains(name)) {
-                if (!value && i + 1 < arguments.size())
+                // An option where the value is due is not the value: "--port --csv" lacks one.
+                if (!value && i + 1 < arguments.size() &&
+                    !arguments[i + 1].startsWith(QLatin1String("--")))
                     value = arguments[++i];
                 if (!value)
                     fail(QStringLiteral("选项 --%1 缺少值").arg(name));
@@ -329,7 +331,8 @@ QString helpText()
         "                    /dev/ttyS{n-1}）或设备路径（如 /dev/ttyUSB0）；\n"
         "                    缺省为设置文件夹中 comm.set 的串口\n"
         "  --settings-dir DIR  在 DIR 中找 comm.set 和 COMn 链接（与 co2panel 的同名选项相同；\n"
-        "                    缺省按程序位置选择: 程序目录或 ~/.config/co2panel）\n"
+        "                    DIR 必须是已有的文件夹；缺省按程序位置选择: 程序目录或\n"
+        "                    ~/.config/co2panel）\n"
         "  --baud B          波特率: 4800、9600、14400、19200 或串口支持的其他速率\n"
         "                    （110-256000）；缺省为 comm.set 的波特率，否则 9600\n"
         "  --address A       设备地址 1-247（缺省 1）\n"
@@ -356,6 +359,7 @@ QString helpText()
         "  3  超时无应答（含重试）\n"
         "  4  应答损坏或与请求不符\n"
         "  5  Modbus 异常应答\n"
+        "  6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）\n"
         "\n"
         "示例:\n"
         "  co2ctl read --port COM1\n"
