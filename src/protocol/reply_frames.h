@@ -26,7 +26,7 @@ FrameSearch findFrame(const QByteArray &bytes);
 
 // How many bytes of unjudged input are worth keeping: a few of the longest frames. Older ones
 // can begin no frame that the newer ones would not also show.
-constexpr qsizetype LongestBacklog = 4 * (3 + 255 + 2);
+constexpr qsizetype LongestBacklog = qsizetype(4) * (3 + 255 + 2);
 
 // Whether a frame with a correct CRC is a reading that the sensor sends unasked: function 3 or 4
 // with a byte count of 6 (three registers), from any address.

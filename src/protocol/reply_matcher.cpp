@@ -145,7 +145,6 @@ ReplyMatcher::Judgements ReplyMatcher::sent(const RequestFrame &request, qint64 
         w.serial = newestSerial_;
         w.sentMs = nowMs;
         w.deadlineMs = nowMs + timeout;
-        w.horizonMs = nowMs + 2 * timeout;
         w.bytesFrom = receivedTotal_;
         waiting_.push_back(w);
     }
@@ -351,7 +350,10 @@ bool ReplyMatcher::hadTurn(const Waiting &w)
 
 bool ReplyMatcher::eligible(const Waiting &w, qint64 nowMs) const
 {
-    return isNewest(w) || !w.timedOut || nowMs <= w.horizonMs;
+    // Superseded and past its time-out, a request may still be answered late for as long again,
+    // or twice the sensor's reply time when that is longer.
+    const qint64 patience = std::max(w.deadlineMs - w.sentMs, lastReplyMs_.value_or(0));
+    return isNewest(w) || !w.timedOut || nowMs <= w.sentMs + 2 * patience;
 }
 
 Judgement ReplyMatcher::judgementFor(Verdict verdict, const QByteArray &bytes, const Waiting &w,

@@ -90,9 +90,9 @@ void MainWindow::connectHandlers()
     connect(ui_.cmdStopOnce, &QPushButton::clicked, this, [&p] { stopPolling(p); });
     connect(ui_.Command1, &QPushButton::clicked, this, [&p] { activeUpload(p); });
     connect(ui_.Timer2, &QTimer::timeout, this, [&p] { pollTick(p); });
-    const int row = modbus::CalibrationRow;
-    connect(ui_.cmdREAD(row), &QPushButton::clicked, this, [&p, row] { readParameter(p, row); });
-    connect(ui_.cmdSet(row), &QPushButton::clicked, this, [&p, row] { writeParameter(p, row); });
+    constexpr int row = modbus::CalibrationRow;
+    connect(ui_.cmdREAD(row), &QPushButton::clicked, this, [&p] { readParameter(p, row); });
+    connect(ui_.cmdSet(row), &QPushButton::clicked, this, [&p] { writeParameter(p, row); });
     connect(ui_.cmdReadAdd, &QPushButton::clicked, this, [&p] { readAddress(p); });
     connect(ui_.cmdChangeID, &QPushButton::clicked, this, [&p] { changeAddress(p); });
     connect(comm_.get(), &CommControl::OnComm, this, [&p] { receiveHandler(p); });
