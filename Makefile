@@ -67,11 +67,15 @@ tidy: build
 	scripts/tidy.sh $(BUILD)
 
 # The benchmarks against co2sim, libmodbus and mbpoll; writes bench/results.md. Not in `make test`.
+# The round trip is also taken beside BENCH_BASE's build, in turns: the code before the one
+# request engine, until a later change is the one to measure against.
+BENCH_BASE ?= f9ab517
 bench:
 	@scripts/install-deps.sh mbpoll
 	cmake --preset bench
 	cmake --build --preset bench
 	build-bench/co2bench --out bench/results.md
+	bench/compare_builds.sh $(BENCH_BASE) build-bench/co2bench >> bench/results.md
 
 # Every fuzz target for FUZZ_SECONDS each (clang-14, libFuzzer, ASan and UBSan); not part of `make test`.
 FUZZ_SECONDS ?= 60

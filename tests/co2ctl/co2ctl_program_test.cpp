@@ -2,6 +2,7 @@
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
 #include "hex_bytes.h"
 #include "support/modbus_slave.h"
+#include "support/port_holder.h"
 #include "support/sim_process.h"
 #include "support/small_disk.h"
 #include "support/virtual_serial_pair.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <modbus.h>
 #include <unistd.h>
 
@@ -172,6 +174,8 @@ class TestCo2ctlProgram : public QObject
     void stopSignalEndsAnEndlessRun_data();
     void stopSignalEndsAnEndlessRun();
     void portsResolveAsTheWindowResolvesThem();
+    void heldPortIsRefusedByAnyName_data();
+    void heldPortIsRefusedByAnyName();
     void outputThatIsNotTakenEndsTheRun_data();
     void outputThatIsNotTakenEndsTheRun();
     void fullDiskLeavesWholeLines_data();
@@ -555,6 +559,61 @@ void TestCo2ctlProgram::portsResolveAsTheWindowResolvesThem()
     QCOMPARE(co2ctl({"read", "--port", "COM1", "--settings-dir=" + settingsDir}).out,
              QString("612\n"));
     QCOMPARE(co2ctl({"read", "--settings-dir", ""}).exitCode, 1);
+}
+
+// A port that co2panel holds, by whatever name co2ctl is given for it, and one that another
+// program holds with flock alone: refused with status 2, and nothing sent to the sensor.
+void TestCo2ctlProgram::heldPortIsRefusedByAnyName_data()
+{
+    QTest::addColumn<QString>("holder"); // "panel": co2panel's own way; "flock": flock(1)
+    QTest::addColumn<QString>("name");   // "COM1", "device", "link": the name co2ctl is given
+
+    QTest::newRow("co2panel holds it, COM1") << "panel"
+                                             << "COM1";
+    QTest::newRow("co2panel holds it, its device") << "panel"
+                                                   << "device";
+    QTest::newRow("co2panel holds it, another link") << "panel"
+                                                     << "link";
+    QTest::newRow("flock holds it, its device") << "flock"
+                                                << "device";
+    QTest::newRow("flock holds it, another link") << "flock"
+                                                  << "link";
+}
+
+void TestCo2ctlProgram::heldPortIsRefusedByAnyName()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612"}));
+    ProgramFolder folder;
+    QVERIFY(folder.create(sim.devicePath()));
+    const QString link = dir.filePath("usb-Adapter_A1B2-if00-port0"); // as a by-id name
+    QVERIFY(QFile::link(sim.devicePath(), link));
+
+    std::unique_ptr<PortHolder> panel;
+    QProcess flock;
+    if (holder == "panel") {
+        panel = std::make_unique<PortHolder>(
+            QStringList{QFileInfo(folder.program).absolutePath(), "1"});
+        QCOMPARE(panel->result(), QString("opened"));
+    } else {
+        flock.start("flock", {"--exclusive", sim.devicePath(), "sleep", "30"});
+        QVERIFY(flock.waitForStarted());
+        QTest::qWait(300); // time to take the lock
+    }
+    const QString port = name == "COM1" ? "COM1" : name == "device" ? sim.devicePath() : link;
+    const int requestsBefore = int(sim.lines().size());
+    const Run run = co2ctl({"read", "--port", port, "--timeout", "300"}, folder.program);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("已被其他程序占用"), qPrintable(run.err));
+    QTest::qWait(100);
+    QCOMPARE(int(sim.lines().size()), requestsBefore);
+    if (flock.state() != QProcess::NotRunning) {
+        flock.kill();
+        flock.waitForFinished();
+    }
 }
 
 void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun_data()
