@@ -18,7 +18,7 @@ old="$work/base/build-bench/co2bench"
 # The co2panel and libmodbus medians (µs) of one round-trip run.
 medians() {
   CO2SIM="$(dirname "$1")/co2sim" "$1" --only round-trip 2>/dev/null |
-    awk -F'|' '/co2panel: / { p = $3 } /libmodbus: / { m = $3 } END { gsub(/ /, "", p); gsub(/ /, "", m); print p, m }'
+    awk -F'|' '/^\| co2panel: / { p = $3 } /^\| libmodbus: / { m = $3 } END { gsub(/ /, "", p); gsub(/ /, "", m); print p, m }'
 }
 
 rows=""
