@@ -8,6 +8,7 @@
 #include "protocol/comm_settings_file.h"
 #include "runner.h"
 #include "serial_line.h"
+#include "serve/serve_main.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().value(1) == QLatin1String("serve"))
+        return runServe(QCoreApplication::arguments().mid(2));
     const ParsedArguments parsed = parseArguments(QCoreApplication::arguments().mid(1));
     if (parsed.help) {
         printText(stdout, helpText());
