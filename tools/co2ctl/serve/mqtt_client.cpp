@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 #include <mosquitto.h>
 
 namespace {
@@ -31,6 +35,26 @@ QByteArray orNull(const QString &text)
 const char *nullIfEmpty(const QByteArray &bytes)
 {
     return bytes.isEmpty() ? nullptr : bytes.constData();
+}
+
+// Why a connection still being made has failed or been closed; empty while it may go on.
+QString failedConnection(int socket)
+{
+#ifdef Q_OS_UNIX
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    char byte = 0;
+    const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return QStringLiteral("代理关闭了连接");
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(socket);
+#endif
+    return {};
 }
 
 } // namespace
@@ -119,12 +143,18 @@ void MqttClient::attempt()
 
 void MqttClient::giveUpAttempt()
 {
+    abandon(QStringLiteral("%1 秒内没有建立连接").arg(ConnectTimeoutMs / 1000));
+}
+
+void MqttClient::abandon(const QString &reason)
+{
     // The socket is left to libmosquitto, which closes it at the next attempt; until then
     // nothing on it is looked at.
     abandoned_ = true;
+    connectTimeout_.stop();
     unwatch();
     scheduleRetry();
-    emit attemptFailed(QStringLiteral("%1 秒内没有建立连接").arg(ConnectTimeoutMs / 1000));
+    emit attemptFailed(reason);
 }
 
 void MqttClient::scheduleRetry()
@@ -204,6 +234,14 @@ void MqttClient::finishStop()
 
 void MqttClient::readable()
 {
+    // libmosquitto 2.0 waits on a TLS handshake whose connection has failed; the socket then
+    // stays readable and the wait would spin. So while connecting, the socket is looked at first.
+    if (!connected_) {
+        if (const QString failure = failedConnection(socket_); !failure.isEmpty()) {
+            abandon(failure);
+            return;
+        }
+    }
     mosquitto_loop_read(client_, 1);
     watchSocket();
 }

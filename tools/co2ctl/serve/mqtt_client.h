@@ -70,6 +70,7 @@ class MqttClient : public QObject
     int send(const QString &topic, const QByteArray &payload, int *mid);
     void ended(int code, int error);
     void giveUpAttempt();
+    void abandon(const QString &reason);
     void scheduleRetry();
     void readable();
     void writable();

@@ -93,22 +93,21 @@ Service::~Service() = default;
 int Service::start()
 {
     QString reason;
-    if (metrics_) {
-        if (!metrics_->listen(options_.metricsListen, &reason)) {
-            log(QStringLiteral("无法在 %1 上提供指标：%2").arg(options_.metricsListen, reason));
-            return exitcode::ServiceUnavailable;
-        }
-        log(QStringLiteral("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));
-    }
     if (!sweep_.open(&reason)) {
         log(reason);
         return exitcode::PortError;
+    }
+    if (metrics_ && !metrics_->listen(options_.metricsListen, &reason)) {
+        log(QStringLiteral("无法在 %1 上提供指标：%2").arg(options_.metricsListen, reason));
+        return exitcode::ServiceUnavailable;
     }
     log(QStringLiteral("串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮")
             .arg(options_.line.port)
             .arg(options_.line.baud)
             .arg(addressList(options_.addresses))
             .arg(options_.intervalMs));
+    if (metrics_)
+        log(QStringLiteral("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));
     if (mqtt_ &&
         !mqtt_->start(serviceStatusTopic(options_.mqtt.topicBase), OfflinePayload, &reason)) {
         log(QStringLiteral("MQTT 无法启动：%1").arg(reason));
