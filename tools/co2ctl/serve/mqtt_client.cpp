@@ -165,6 +165,7 @@ void MqttClient::scheduleRetry()
 
 void MqttClient::ended(int code, int error)
 {
+    ++endings_;
     const bool wasConnected = connected_;
     connected_ = false;
     connectTimeout_.stop();
@@ -242,21 +243,30 @@ void MqttClient::readable()
             return;
         }
     }
-    mosquitto_loop_read(client_, 1);
-    watchSocket();
+    const int endings = endings_;
+    settle(mosquitto_loop_read(client_, 1), endings);
 }
 
 void MqttClient::writable()
 {
-    mosquitto_loop_write(client_, 1);
-    watchSocket();
+    const int endings = endings_;
+    settle(mosquitto_loop_write(client_, 1), endings);
 }
 
 void MqttClient::housekeeping()
 {
     if (!connected_)
         return; // an attempt is watched by its own time-out
-    mosquitto_loop_misc(client_);
+    const int endings = endings_;
+    settle(mosquitto_loop_misc(client_), endings);
+}
+
+void MqttClient::settle(int code, int endingsBefore)
+{
+    // A failed TLS handshake closes the socket without a word to onDisconnect.
+    const int error = errno;
+    if (code != MOSQ_ERR_SUCCESS && endings_ == endingsBefore && mosquitto_socket(client_) < 0)
+        ended(code, error);
     watchSocket();
 }
 

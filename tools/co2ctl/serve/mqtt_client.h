@@ -75,6 +75,7 @@ class MqttClient : public QObject
     void readable();
     void writable();
     void housekeeping();
+    void settle(int code, int endingsBefore);
     void finishStop();
     void watchSocket();
     void unwatch();
@@ -95,6 +96,7 @@ class MqttClient : public QObject
     QTimer connectTimeout_;
     QTimer stopTimeout_;
     int retryMs_ = FirstRetryMs;
+    int endings_ = 0; // connections and attempts that have ended
     int lastWordMid_ = -1;
     QString refusal_;   // what the broker answered to the attempt
     QString lastError_; // libmosquitto's last error line (TLS says why there)
