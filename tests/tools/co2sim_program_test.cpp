@@ -95,6 +95,9 @@ class TestCo2simProgram : public QObject
     void delayHoldsRepliesBack();
     void muteAnswersNothing();
     void uploadsUnasked();
+    void threeSensorsOneMuted();
+    void sensorsUploadInTurn();
+    void pacedReplyTakesItsTimeOnTheWire();
     void sleepsWhenThePortCloses();
 };
 
@@ -141,7 +144,12 @@ void TestCo2simProgram::refusesToStart_data()
     QTest::newRow("bad option") << QStringList{"--port", "0"} << false << 2
                                 << "co2sim: --port takes a whole number from 1 to 255";
     QTest::newRow("unknown option")
-        << QStringList{"--baud", "9600"} << false << 2 << "co2sim: unknown option";
+        << QStringList{"--speed", "9600"} << false << 2 << "co2sim: unknown option";
+    QTest::newRow("bad address list")
+        << QStringList{"--address", "1-3,0"} << false << 2 << "co2sim: --address takes addresses";
+    QTest::newRow("muting a sensor not there")
+        << QStringList{"--address", "1-3", "--mute-address", "4"} << false << 2
+        << "co2sim: --mute-address: no sensor at address 4";
     QTest::newRow("a file named COM1")
         << QStringList{"--port", "1"} << true << 1 << "is not a link";
 }
@@ -236,6 +244,86 @@ void TestCo2simProgram::uploadsUnasked()
     const QString line =
         "-> 01 03 06 02 E6 00 EB 01 C2 " + got.mid(first + 9, 2).toHex(' ').toUpper();
     QTRY_VERIFY_WITH_TIMEOUT(sim.lines().contains(line), 10000);
+}
+
+// The multi-drop line: each sensor answers at its own address, the muted one never, and the
+// address read meant for a single sensor comes back garbled from all of them.
+void TestCo2simProgram::threeSensorsOneMuted()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1,
+                      {"--address", "1-3", "--mute-address", "2", "--fixed-ppm", "742"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    QVERIFY(port.isOpen());
+
+    QVERIFY(port.write(hex("01 03 00 00 00 01 84 0A")));
+    QCOMPARE(port.read(7, 10000), hex("01 03 02 02 E6 38 AE"));
+    // Had 2 answered, its reply would come before 3's.
+    QVERIFY(port.write(hex("02 03 00 00 00 01 84 39")));
+    QVERIFY(port.write(hex("03 03 00 00 00 01 85 E8")));
+    QCOMPARE(port.read(7, 10000), hex("03 03 02 02 E6 41 6E"));
+    QCOMPARE(port.read(1, 300), QByteArray());
+
+    // 1 and 3 answer the address read at once: 01 25 01 01 D0 43 and 03 25 01 03 50 3A
+    // make the line read as address 1 with a wrong CRC.
+    QVERIFY(port.write(hex("FA 25 02 00 00 01 99 FE")));
+    QCOMPARE(port.read(6, 10000), hex("01 25 01 01 50 02"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sim.lines(),
+        QStringList({"<- 01 03 00 00 00 01 84 0A", "-> 01 03 02 02 E6 38 AE",
+                     "<- 02 03 00 00 00 01 84 39", "<- 03 03 00 00 00 01 85 E8",
+                     "-> 03 03 02 02 E6 41 6E", "<- FA 25 02 00 00 01 99 FE",
+                     "-> 01 25 01 01 50 02  (2 sensors at once)"}),
+        10000);
+}
+
+// With an upload period each sensor sends one reading a period, one after the other.
+void TestCo2simProgram::sensorsUploadInTurn()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(
+        sim.start(dir.path(), 1,
+                  {"--address", "1,4,7", "--fixed-ppm", "742", "--upload-ms", "300", "--quiet"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    const QByteArray got = port.read(11 * 8, 20000);
+    QCOMPARE(got.size(), 11 * 8);
+    // Reading may begin in the middle of a frame; after it come whole frames in turn.
+    const QByteArray reading = hex("03 06 02 E6 00 EB 01 C2");
+    const qsizetype first = got.indexOf(reading) - 1;
+    QVERIFY(first >= 0 && first < 11);
+    QString senders;
+    for (qsizetype at = first; at + 11 <= got.size(); at += 11) {
+        QCOMPARE(got.mid(at + 1, 8), reading);
+        senders += QString::number(int(got[at]));
+    }
+    QVERIFY2(QString("147147147").contains(senders), qPrintable(senders));
+    QVERIFY(senders.size() >= 6);
+}
+
+// At 1200 baud a character takes 8.33 ms. A one-register reply (7 bytes) starts after the
+// request's closing silence of 3.5 characters and is through after 7 more: never sooner than
+// 87.5 ms after the request, however fast the machine (a busy one only makes it later).
+void TestCo2simProgram::pacedReplyTakesItsTimeOnTheWire()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(
+        sim.start(dir.path(), 1, {"--paced", "--baud", "1200", "--fixed-ppm", "742", "--quiet"}));
+    PortEnd port(QDir(dir.path()).filePath("COM1"));
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(port.write(hex("01 03 00 00 00 01 84 0A")));
+        const QByteArray first = port.read(1, 10000);
+        const qint64 firstAt = clock.nsecsElapsed();
+        const QByteArray rest = port.read(6, 10000);
+        const qint64 lastAt = clock.nsecsElapsed();
+        QCOMPARE(first + rest, hex("01 03 02 02 E6 38 AE"));
+        QVERIFY2(firstAt >= 37500000, qPrintable(QString::number(firstAt)));
+        QVERIFY2(lastAt >= 87500000, qPrintable(QString::number(lastAt)));
+    }
 }
 
 // Each time the tool closes its port the simulator must go back to sleep, not spin.

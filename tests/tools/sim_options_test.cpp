@@ -21,25 +21,47 @@ co2sim::ParsedOptions parse(const QString &line)
     return co2sim::parseOptions(args);
 }
 
-// The options as one comparable line.
+QString listText(const co2sim::AddressSet &addresses)
+{
+    QStringList texts;
+    for (std::uint8_t address : addresses)
+        texts << QString::number(address);
+    return texts.join(',');
+}
+
+// The options as one comparable line; what is at its default is left out, but for the first few.
 QString summary(const Options &o)
 {
-    return QStringLiteral(
-               "dir=%1 port=%2 address=%3 ppm=%4%5 upload=%6 corrupt=%7 delay=%8%9%10%11%12")
-        .arg(QString::fromStdString(o.dir))
-        .arg(o.port)
-        .arg(o.address)
-        .arg(o.ppm)
-        .arg(o.fixedPpm ? " fixed" : "")
-        .arg(o.uploadMs)
-        .arg(o.corruptEvery)
-        .arg(o.delayMs)
-        .arg(o.mute ? " mute" : "")
-        .arg(o.quiet ? " quiet" : "")
-        .arg(o.help ? " help" : "")
-        .arg(
-            (o.exception ? QStringLiteral(" exception=%1").arg(o.exception) : QString()) +
-            (o.replyAddress ? QStringLiteral(" reply-address=%1").arg(o.replyAddress) : QString()));
+    QString text =
+        QStringLiteral("dir=%1 port=%2 address=%3 ppm=%4%5 upload=%6 corrupt=%7 delay=%8")
+            .arg(QString::fromStdString(o.dir))
+            .arg(o.port)
+            .arg(listText(o.addresses))
+            .arg(o.ppm)
+            .arg(o.fixedPpm ? " fixed" : "")
+            .arg(o.uploadMs)
+            .arg(o.corruptEvery)
+            .arg(o.delayMs);
+    const std::pair<const char *, bool> flags[] = {
+        {"mute", o.mute}, {"quiet", o.quiet}, {"help", o.help}, {"paced", o.paced}};
+    for (const auto &[name, set] : flags)
+        if (set)
+            text += QStringLiteral(" ") + name;
+    if (o.baud != 9600)
+        text += QStringLiteral(" baud=%1").arg(o.baud);
+    if (o.exception)
+        text += QStringLiteral(" exception=%1").arg(o.exception);
+    if (o.replyAddress)
+        text += QStringLiteral(" reply-address=%1").arg(o.replyAddress);
+    const std::pair<const char *, const co2sim::AddressSet *> lists[] = {
+        {"mute-address", &o.mutedAddresses},
+        {"exception-address", &o.exceptionAddresses},
+        {"spoil-address", &o.spoilAddresses},
+        {"twin-address", &o.twinAddresses}};
+    for (const auto &[name, list] : lists)
+        if (!list->empty())
+            text += QStringLiteral(" %1=%2").arg(name, listText(*list));
+    return text;
 }
 
 } // namespace
@@ -53,6 +75,7 @@ class TestSimOptions : public QObject
     void accepted();
     void refused_data();
     void refused();
+    void helpNamesEveryOption();
     void walk_data();
     void walk();
 };
@@ -75,6 +98,33 @@ void TestSimOptions::accepted_data()
     QTest::newRow("help") << "--help" << defaults + " help";
     QTest::newRow("exception and reply address")
         << "--exception 4 --reply-address 9" << defaults + " exception=4 reply-address=9";
+
+    // Several sensors on one line
+    const QString three = "dir=. port=1 address=1,2,3 ppm=600 upload=0 corrupt=0 delay=0";
+    QTest::newRow("list") << "--address 1,2,5"
+                          << "dir=. port=1 address=1,2,5 ppm=600 upload=0 corrupt=0 delay=0";
+    QTest::newRow("range") << "--address 1-3" << three;
+    QTest::newRow("range of one") << "--address 7-7"
+                                  << "dir=. port=1 address=7 ppm=600 upload=0 corrupt=0 delay=0";
+    QTest::newRow("mixed, out of order, twice")
+        << "--address 9,1-3,7,2-3"
+        << "dir=. port=1 address=1,2,3,7,9 ppm=600 upload=0 corrupt=0 delay=0";
+    QStringList all;
+    for (int address = 1; address <= 247; ++address)
+        all << QString::number(address);
+    QTest::newRow("all of them") << "--address=1-247"
+                                 << "dir=. port=1 address=" + all.join(',') +
+                                        " ppm=600 upload=0 corrupt=0 delay=0";
+    QTest::newRow("the last --address counts") << "--address 5 --address 1-3" << three;
+    QTest::newRow("one muted") << "--address 1-3 --mute-address 2" << three + " mute-address=2";
+    QTest::newRow("faults of the line")
+        << "--address 1-3 --exception-address 1 --spoil-address=2 --twin-address 2-3"
+        << three + " exception=2 exception-address=1 spoil-address=2 twin-address=2,3";
+    QTest::newRow("exception code for the list")
+        << "--exception-address 3 --address 1-3 --exception 4"
+        << three + " exception=4 exception-address=3";
+    QTest::newRow("paced") << "--paced" << defaults + " paced";
+    QTest::newRow("paced at 1200 baud") << "--paced --baud 1200" << defaults + " paced baud=1200";
 }
 
 void TestSimOptions::accepted()
@@ -90,8 +140,8 @@ void TestSimOptions::refused_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown") << "--baud 9600"
-                             << "unknown option \"--baud\"";
+    QTest::newRow("unknown") << "--speed 9600"
+                             << "unknown option \"--speed\"";
     QTest::newRow("positional") << "COM1"
                                 << "unknown option \"COM1\"";
     QTest::newRow("missing value") << "--port"
@@ -100,10 +150,6 @@ void TestSimOptions::refused_data()
                             << "--port takes a whole number from 1 to 255, not \"0\"";
     QTest::newRow("port 256") << "--port 256"
                               << "--port takes a whole number from 1 to 255, not \"256\"";
-    QTest::newRow("address 0") << "--address 0"
-                               << "--address takes a whole number from 1 to 247, not \"0\"";
-    QTest::newRow("address 250") << "--address 250"
-                                 << "--address takes a whole number from 1 to 247, not \"250\"";
     QTest::newRow("ppm too big") << "--ppm 65536"
                                  << "--ppm takes a whole number from 0 to 65535, not \"65536\"";
     QTest::newRow("exception 0") << "--exception 0"
@@ -126,6 +172,51 @@ void TestSimOptions::refused_data()
                                << "--dir needs a directory";
     QTest::newRow("flag with value") << "--mute=1"
                                      << "option --mute takes no value";
+    QTest::newRow("paced with value") << "--paced=1200"
+                                      << "option --paced takes no value";
+    QTest::newRow("baud 0") << "--baud 0"
+                            << "--baud takes a whole number from 50 to 4000000, not \"0\"";
+
+    // Address lists
+    const QString list = " takes addresses from 1 to 247 as in 1,2,5 or 1-10 or 1-3,7, not ";
+    QTest::newRow("address 0") << "--address 0"
+                               << "--address" + list + "\"0\"";
+    QTest::newRow("address 250") << "--address 250"
+                                 << "--address" + list + "\"250\"";
+    QTest::newRow("address list with 0") << "--address 0-3"
+                                         << "--address" + list + "\"0-3\"";
+    QTest::newRow("address list with 248") << "--address 1,248"
+                                           << "--address" + list + "\"1,248\"";
+    QTest::newRow("range backwards") << "--address 3-1"
+                                     << "--address" + list + "\"3-1\"";
+    QTest::newRow("empty item") << "--address 1,,2"
+                                << "--address" + list + "\"1,,2\"";
+    QTest::newRow("trailing comma") << "--address 1,2,"
+                                    << "--address" + list + "\"1,2,\"";
+    QTest::newRow("open range") << "--mute-address 2-"
+                                << "--mute-address" + list + "\"2-\"";
+    QTest::newRow("range of ranges") << "--address 1-2-3"
+                                     << "--address" + list + "\"1-2-3\"";
+    QTest::newRow("blank") << "--twin-address="
+                           << "--twin-address" + list + "\"\"";
+    QTest::newRow("words") << "--spoil-address all"
+                           << "--spoil-address" + list + "\"all\"";
+    QTest::newRow("no list") << "--exception-address"
+                             << "option --exception-address needs a value";
+
+    // A fault names a sensor on the line
+    const QString none = " (sensors are put on the line with --address)";
+    QTest::newRow("muted sensor not on the line")
+        << "--address 1-3 --mute-address 2-4"
+        << "--mute-address: no sensor at address 4" + none;
+    QTest::newRow("exception sensor not on the line")
+        << "--exception-address 2"
+        << "--exception-address: no sensor at address 2" + none;
+    QTest::newRow("spoiling sensor not on the line")
+        << "--spoil-address 9 --address 1-3"
+        << "--spoil-address: no sensor at address 9" + none;
+    QTest::newRow("twin not on the line") << "--address 5 --twin-address 6"
+                                          << "--twin-address: no sensor at address 6" + none;
 }
 
 void TestSimOptions::refused()
@@ -135,6 +226,17 @@ void TestSimOptions::refused()
     const auto parsed = parse(line);
     QVERIFY(!parsed.options);
     QCOMPARE(QString::fromStdString(parsed.error), error);
+}
+
+void TestSimOptions::helpNamesEveryOption()
+{
+    const QString help = QString::fromStdString(co2sim::usage());
+    for (const char *name :
+         {"--dir DIR", "--port N", "--address LIST", "--ppm V", "--fixed-ppm V", "--upload-ms N",
+          "--corrupt-every N", "--delay-ms N", "--exception C", "--reply-address A", "--mute ",
+          "--mute-address LIST", "--exception-address LIST", "--spoil-address LIST",
+          "--twin-address LIST", "--paced", "--baud B", "--quiet", "--help"})
+        QVERIFY2(help.contains(QLatin1String(name)), name);
 }
 
 // The concentration moves a little at a time, stays near its centre and inside a register, and

@@ -1,5 +1,6 @@
-// co2sim: a CO2 sensor on a virtual serial line, for trying co2panel and testing it without
-// hardware. SensorModel holds the protocol, Simulator the clocks, VirtualLine the line.
+// co2sim: CO2 sensors on a virtual serial line, for trying co2panel and testing it without
+// hardware. SensorModel holds the protocol, SensorBus the sensors sharing the line, Simulator
+// the clocks, Transmitter the pace of the wire, VirtualLine the line.
 
 #include "options.h"
 #include "simulator.h"

@@ -2,18 +2,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace co2sim {
 
+using AddressSet = std::set<std::uint8_t>;
+
 // The simulator's command line.
 struct Options
 {
-    std::string dir = "."; // where the COMn link goes
-    int port = 1;          // n of COMn
-    std::uint8_t address = 1;
+    std::string dir = ".";         // where the COMn link goes
+    int port = 1;                  // n of COMn
+    AddressSet addresses{1};       // one sensor at each
     std::uint16_t ppm = 600;       // centre of the concentration's random walk
     bool fixedPpm = false;         // the concentration stays at `ppm`
     unsigned uploadMs = 0;         // period of unasked reading frames; 0 none
@@ -21,7 +24,13 @@ struct Options
     unsigned delayMs = 0;          // hold every reply back this long
     std::uint8_t exception = 0;    // answer every request to its address with this exception code
     std::uint8_t replyAddress = 0; // send replies from this address instead of its own; 0 own
-    bool mute = false;
+    bool mute = false;             // every sensor
+    AddressSet mutedAddresses;     // these sensors only
+    AddressSet exceptionAddresses; // only these answer with `exception`; empty: all, if set
+    AddressSet spoilAddresses;     // these sensors spoil the CRC of every frame they send
+    AddressSet twinAddresses;      // a second sensor at each
+    bool paced = false;            // bytes leave at the pace of `baud`
+    unsigned baud = 9600;
     bool quiet = false; // no hex lines of the traffic
     bool help = false;
 };
@@ -34,6 +43,9 @@ struct ParsedOptions
 
 // Parses the arguments after the program name; "--name value" and "--name=value" both work.
 ParsedOptions parseOptions(std::span<const std::string_view> args);
+
+// Addresses as in "1,2,5", "1-10" or both, "1-3,7"; nothing when the text is not such a list.
+std::optional<AddressSet> parseAddressList(std::string_view text);
 
 std::string usage();
 

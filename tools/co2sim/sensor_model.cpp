@@ -8,79 +8,19 @@ constexpr std::uint8_t kReadHolding = 3;
 constexpr std::uint8_t kReadInput = 4;
 constexpr std::uint8_t kWriteSingle = 6;
 constexpr std::uint8_t kReadAddress = 0x25;
-constexpr std::uint8_t kWriteCoils = 15;
-constexpr std::uint8_t kWriteRegisters = 16;
 
 constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalAddress = 2;
 constexpr std::uint8_t kIllegalValue = 3;
 
 constexpr std::uint16_t kMaxReadCount = 125;
-constexpr std::uint8_t kHighestAddress = 247;
 
 std::uint16_t word(const Bytes &frame, std::size_t at)
 {
     return std::uint16_t(frame[at] << 8 | frame[at + 1]);
 }
 
-bool crcMatches(std::span<const std::uint8_t> frame)
-{
-    const std::size_t n = frame.size();
-    const std::uint16_t crc = crc16(frame.first(n - 2));
-    return frame[n - 2] == (crc & 0xFF) && frame[n - 1] == (crc >> 8);
-}
-
-// The length of the request that starts the bytes. Every request this sensor knows is 8 bytes
-// long; the two multiple writes of Modbus carry a byte count, so that a master that tries them
-// gets its exception rather than silence. A count that does not match the quantity is noise.
-std::size_t requestLength(std::span<const std::uint8_t> bytes)
-{
-    constexpr std::size_t kHeader = 7; // address, function, start, quantity, byte count
-    if (bytes.size() < kHeader)
-        return SensorModel::kRequestLength;
-    const unsigned quantity = unsigned(bytes[4] << 8 | bytes[5]);
-    const unsigned count = bytes[6];
-    const bool consistent = (bytes[1] == kWriteRegisters && count == quantity * 2) ||
-                            (bytes[1] == kWriteCoils && count == (quantity + 7) / 8);
-    return consistent && count > 0 ? kHeader + count + 2 : SensorModel::kRequestLength;
-}
-
-void addDiscarded(std::vector<WireEvent> &events, std::uint8_t byte)
-{
-    if (events.empty() || events.back().kind != WireEvent::Kind::Discarded)
-        events.push_back({WireEvent::Kind::Discarded, {}});
-    events.back().bytes.push_back(byte);
-}
-
 } // namespace
-
-std::uint16_t crc16(std::span<const std::uint8_t> bytes)
-{
-    std::uint16_t crc = 0xFFFF;
-    for (std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
-Bytes withCrc(Bytes bytes)
-{
-    const std::uint16_t crc = crc16(bytes);
-    bytes.push_back(std::uint8_t(crc & 0xFF));
-    bytes.push_back(std::uint8_t(crc >> 8));
-    return bytes;
-}
-
-std::vector<Bytes> Exchange::replies() const
-{
-    std::vector<Bytes> out;
-    for (const WireEvent &event : events)
-        if (event.kind == WireEvent::Kind::Reply)
-            out.push_back(event.bytes);
-    return out;
-}
 
 SensorModel::SensorModel(std::uint8_t address) : address_(address)
 {
@@ -92,26 +32,11 @@ SensorModel::SensorModel(std::uint8_t address) : address_(address)
 
 Exchange SensorModel::receive(std::span<const std::uint8_t> received)
 {
-    Exchange exchange;
-    std::size_t at = 0;
-    while (received.size() - at >= kRequestLength) {
-        const std::size_t length = requestLength(received.subspan(at));
-        if (received.size() - at < length)
-            break; // the rest is still on its way
-        const auto window = received.subspan(at, length);
-        if (!crcMatches(window)) {
-            addDiscarded(exchange.events, received[at]);
-            ++at;
-            continue;
-        }
-        const Bytes request(window.begin(), window.end());
-        exchange.events.push_back({WireEvent::Kind::Request, request});
+    return splitRequests(received, [this](const Bytes &request) -> std::optional<WireEvent> {
         if (auto reply = answer(request))
-            exchange.events.push_back({WireEvent::Kind::Reply, std::move(*reply)});
-        at += length;
-    }
-    exchange.consumed = at;
-    return exchange;
+            return WireEvent{WireEvent::Kind::Reply, std::move(*reply)};
+        return std::nullopt;
+    });
 }
 
 std::optional<Bytes> SensorModel::uploadFrame()

@@ -1,38 +1,12 @@
 #pragma once
 
-#include <cstddef>
+#include "frames.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace co2sim {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// CRC-16/MODBUS (reflected polynomial 0xA001, start 0xFFFF, no final XOR).
-std::uint16_t crc16(std::span<const std::uint8_t> bytes);
-
-// The bytes followed by their CRC, low-order byte first.
-Bytes withCrc(Bytes bytes);
-
-// One thing seen on or put on the wire, in the order it happened.
-struct WireEvent
-{
-    enum class Kind { Request, Discarded, Reply };
-    Kind kind;
-    Bytes bytes;
-};
-
-// What one look at the received bytes gives: what happened, and how many bytes were used up.
-// Bytes beyond `consumed` are the start of a request still arriving.
-struct Exchange
-{
-    std::vector<WireEvent> events;
-    std::size_t consumed = 0;
-
-    std::vector<Bytes> replies() const;
-};
 
 // The sensor as a Modbus RTU slave, without any I/O: requests in, replies out.
 //
@@ -49,14 +23,15 @@ class SensorModel
     static constexpr std::uint16_t kCorrectionRegister = 9;
     static constexpr std::uint16_t kCorrectionWrite = 0x0A09;
     static constexpr std::uint16_t kAddressWrite = 0x0B00;
-    static constexpr std::size_t kRequestLength = 8;
 
     explicit SensorModel(std::uint8_t address = 1);
 
-    // Splits the received bytes into requests (8 bytes; multiple writes by their byte count) and
-    // answers them. A window whose CRC does not match is not a request: its first byte is
-    // dropped and the next window tried, so the model falls back into step after noise.
+    // The sensor alone on its line: splits the received bytes into requests and answers them.
     Exchange receive(std::span<const std::uint8_t> received);
+
+    // Acts on one request with a correct CRC, whoever it is for; returns what the sensor sends
+    // back, if anything.
+    std::optional<Bytes> answer(const Bytes &request);
 
     // The frame sent unasked in active-upload mode: the three readings as a function-3 reply.
     // Nothing while muted.
@@ -77,7 +52,6 @@ class SensorModel
     void setReplyAddress(std::uint8_t address) { replyAddress_ = address; }
 
   private:
-    std::optional<Bytes> answer(const Bytes &request);
     std::optional<Bytes> answerOwn(const Bytes &request);
     Bytes readRegisters(std::uint8_t function, std::uint16_t start, std::uint16_t count) const;
     std::optional<Bytes> writeRegister(const Bytes &request, std::uint16_t reg,

@@ -1,5 +1,6 @@
 #include "simulator.h"
 
+#include "line_up.h"
 #include "virtual_line.h"
 
 #include <algorithm>
@@ -30,17 +31,17 @@ std::string hexText(const Bytes &bytes)
 } // namespace
 
 Simulator::Simulator(const Options &options, VirtualLine &line)
-    : options_(options), line_(line), model_(options.address),
-      walk_(options.ppm, std::uint32_t(Clock::now().time_since_epoch().count()))
+    : options_(options), line_(line), bus_(lineUp(options)),
+      transmitter_(options.paced ? options.baud : 0)
 {
-    model_.setConcentration(options.ppm);
-    model_.setCorruptEvery(options.corruptEvery);
-    model_.setMute(options.mute);
-    model_.setExceptionCode(options.exception);
-    model_.setReplyAddress(options.replyAddress);
+    // Each sensor its own walk around where it starts, so that their readings differ.
+    const auto seed = std::uint32_t(Clock::now().time_since_epoch().count());
+    for (std::size_t i = 0; i < bus_.size(); ++i)
+        walks_.emplace_back(bus_.sensor(i).concentration(), seed + std::uint32_t(i) * 0x9E3779B9u);
+    uploadTurn_ = Clock::duration(milliseconds(options.uploadMs)) / long(bus_.size());
     const auto now = Clock::now();
     nextWalk_ = now + kWalkPeriod;
-    nextUpload_ = now + milliseconds(options.uploadMs);
+    nextUpload_ = now + uploadTurn_;
 }
 
 int Simulator::run(const volatile sig_atomic_t &stop, const sigset_t &waitMask)
@@ -62,12 +63,13 @@ bool Simulator::takeInput()
         std::perror("co2sim: reading the line");
         return false;
     }
-    const Exchange exchange = model_.receive(received_);
+    const Exchange exchange = bus_.receive(received_);
     received_.erase(received_.begin(), received_.begin() + long(exchange.consumed));
-    const auto due = Clock::now() + milliseconds(options_.delayMs);
+    // A reply starts once the silence that ends the request is over, and any delay after it.
+    const auto due = Clock::now() + transmitter_.silence() + milliseconds(options_.delayMs);
     for (const WireEvent &event : exchange.events) {
         if (event.kind == WireEvent::Kind::Reply)
-            outgoing_.push_back({due, event.bytes});
+            queue(due, event);
         else
             trace(event.kind == WireEvent::Kind::Request ? "<- " : "?? ", event.bytes);
     }
@@ -77,50 +79,63 @@ bool Simulator::takeInput()
 
 void Simulator::runClocks()
 {
-    const auto now = Clock::now();
-    while (!outgoing_.empty() && outgoing_.front().due <= now) {
-        send(outgoing_.front().frame);
-        outgoing_.pop_front();
-    }
+    auto now = Clock::now();
     if (options_.uploadMs > 0 && nextUpload_ <= now) {
-        if (const auto frame = model_.uploadFrame())
-            send(*frame);
-        nextUpload_ = std::max(nextUpload_ + milliseconds(options_.uploadMs), now);
+        if (auto frame = bus_.uploadFrame())
+            queue(now, WireEvent{WireEvent::Kind::Reply, std::move(*frame)});
+        nextUpload_ = std::max(nextUpload_ + uploadTurn_, now);
     }
     if (!options_.fixedPpm && nextWalk_ <= now) {
-        model_.setConcentration(walk_.step());
+        for (std::size_t i = 0; i < bus_.size(); ++i)
+            bus_.sensor(i).setConcentration(walks_[i].step());
         nextWalk_ = std::max(nextWalk_ + kWalkPeriod, now);
     }
+    transmit(now);
 }
 
 timespec Simulator::untilNextDeadline() const
 {
     const auto now = Clock::now();
     auto next = now + kIdleWait;
-    if (!outgoing_.empty())
-        next = std::min(next, outgoing_.front().due);
+    if (const auto bytesDue = transmitter_.nextTime())
+        next = std::min(next, *bytesDue);
     if (options_.uploadMs > 0)
         next = std::min(next, nextUpload_);
     if (!options_.fixedPpm)
         next = std::min(next, nextWalk_);
-    const auto wait = std::max(next - now, Clock::duration::zero());
-    const auto ms = std::chrono::ceil<milliseconds>(wait).count();
-    return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(next - now, Clock::duration::zero()));
+    return timespec{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
 }
 
-void Simulator::send(const Bytes &frame)
+void Simulator::queue(Clock::time_point due, WireEvent frame)
 {
-    if (line_.write(frame))
-        trace("-> ", frame);
-    else
-        trace("-> ", frame, "  (lost: the line did not take it)");
+    const Bytes bytes = frame.bytes;
+    if (!transmitter_.queue(due, std::move(frame)))
+        trace("-> ", bytes, "  (lost: too many frames wait for the line)");
 }
 
-void Simulator::trace(const char *prefix, const Bytes &bytes, const char *suffix) const
+void Simulator::transmit(Clock::time_point now)
+{
+    for (Transmitter::Piece &piece : transmitter_.take(now)) {
+        frameLost_ = !line_.write(piece.bytes) || frameLost_;
+        if (!piece.finished)
+            continue;
+        std::string notes;
+        if (piece.finished->senders > 1)
+            notes += "  (" + std::to_string(piece.finished->senders) + " sensors at once)";
+        if (frameLost_)
+            notes += "  (lost: the line did not take it)";
+        trace("-> ", piece.finished->bytes, notes);
+        frameLost_ = false;
+    }
+}
+
+void Simulator::trace(const char *prefix, const Bytes &bytes, const std::string &suffix) const
 {
     if (options_.quiet)
         return;
-    std::printf("%s%s%s\n", prefix, hexText(bytes).c_str(), suffix);
+    std::printf("%s%s%s\n", prefix, hexText(bytes).c_str(), suffix.c_str());
     std::fflush(stdout);
 }
 

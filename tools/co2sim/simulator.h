@@ -2,19 +2,20 @@
 
 #include "options.h"
 #include "random_walk.h"
-#include "sensor_model.h"
+#include "sensor_bus.h"
+#include "transmitter.h"
 
 #include <chrono>
-#include <deque>
 #include <signal.h>
 #include <time.h>
+#include <vector>
 
 namespace co2sim {
 
 class VirtualLine;
 
-// Runs the sensor on the line: answers requests as they arrive, sends replies when due, uploads
-// readings and moves the concentration on its clocks. Sleeps in between; nothing polls.
+// Runs the sensors on the line: answers requests as they arrive, sends replies when due, uploads
+// readings and moves each sensor's concentration on its clocks. Sleeps in between; nothing polls.
 class Simulator
 {
   public:
@@ -27,24 +28,21 @@ class Simulator
   private:
     using Clock = std::chrono::steady_clock;
 
-    struct Outgoing
-    {
-        Clock::time_point due;
-        Bytes frame;
-    };
-
     bool takeInput();
     void runClocks();
     timespec untilNextDeadline() const;
-    void send(const Bytes &frame);
-    void trace(const char *prefix, const Bytes &bytes, const char *suffix = "") const;
+    void queue(Clock::time_point due, WireEvent frame);
+    void transmit(Clock::time_point now);
+    void trace(const char *prefix, const Bytes &bytes, const std::string &suffix = {}) const;
 
     const Options &options_;
     VirtualLine &line_;
-    SensorModel model_;
-    RandomWalk walk_;
+    SensorBus bus_;
+    std::vector<RandomWalk> walks_; // one for each sensor of the bus
+    Transmitter transmitter_;
+    bool frameLost_ = false; // a part of the frame going out did not reach the line
     Bytes received_;
-    std::deque<Outgoing> outgoing_;
+    Clock::duration uploadTurn_; // the sensors upload in turns, each once a period
     Clock::time_point nextWalk_;
     Clock::time_point nextUpload_;
 };
