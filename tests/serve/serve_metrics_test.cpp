@@ -44,12 +44,14 @@ class TestServeMetrics : public QObject
     int port_ = 0;
 };
 
-// Sensor 1 answers 612 ppm, sensor 2 does not answer.
+// Three sensors on one line at 612 ppm; sensor 2 does not answer.
 void TestServeMetrics::initTestCase()
 {
-    QVERIFY(sim_.start(dir_.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    QVERIFY(
+        sim_.start(dir_.path(), 1,
+                   {"--address", "1-3", "--mute-address", "2", "--fixed-ppm", "612", "--quiet"}));
     port_ = freePort();
-    QVERIFY(serve_.start({"--settings-dir", dir_.path(), "--port", "COM1", "--address", "1,2",
+    QVERIFY(serve_.start({"--settings-dir", dir_.path(), "--port", "COM1", "--address", "1-3",
                           "--interval", "200", "--timeout", "100", "--metrics-listen",
                           QStringLiteral("127.0.0.1:%1").arg(port_)}));
     QVERIFY2(serve_.waitForLine("地址 2 离线"), qPrintable(serve_.lines().join('\n')));
@@ -58,20 +60,22 @@ void TestServeMetrics::initTestCase()
 void TestServeMetrics::metricsOfEverySensor()
 {
     const QByteArray metrics = httpGet(port_, "/metrics");
-    QCOMPARE(lineOf(metrics, "co2_ppm"), QStringList{"co2_ppm{address=\"1\",port=\"COM1\"} 612"});
+    QCOMPARE(lineOf(metrics, "co2_ppm"), QStringList({"co2_ppm{address=\"1\",port=\"COM1\"} 612",
+                                                      "co2_ppm{address=\"3\",port=\"COM1\"} 612"}));
     QCOMPARE(lineOf(metrics, "co2_sensor_up"),
              QStringList({"co2_sensor_up{address=\"1\",port=\"COM1\"} 1",
-                          "co2_sensor_up{address=\"2\",port=\"COM1\"} 0"}));
+                          "co2_sensor_up{address=\"2\",port=\"COM1\"} 0",
+                          "co2_sensor_up{address=\"3\",port=\"COM1\"} 1"}));
     QCOMPARE(lineOf(metrics, "co2_build_info").size(), 1);
     QVERIFY(lineOf(metrics, "co2_build_info").first().contains("{version=\""));
     const QStringList requests = lineOf(metrics, "co2_requests_total");
-    QCOMPARE(requests.size(), 10); // five results of each sensor, counted from 0
+    QCOMPARE(requests.size(), 15); // five results of each sensor, counted from 0
     for (const char *result : {"good", "no_reply", "crc_error", "exception", "mismatch"})
-        QCOMPARE(requests.filter(QStringLiteral("result=\"%1\"").arg(result)).size(), 2);
+        QCOMPARE(requests.filter(QStringLiteral("result=\"%1\"").arg(result)).size(), 3);
     const QString silent = requests.filter("address=\"2\"").filter("no_reply").first();
     QVERIFY2(silent.section(' ', 1).toInt() >= 3, qPrintable(silent));
     const QStringList stamps = lineOf(metrics, "co2_last_reading_timestamp_seconds");
-    QCOMPARE(stamps.size(), 1);
+    QCOMPARE(stamps.size(), 2);
     const double stamp = stamps.first().section(' ', 1).toDouble();
     QVERIFY(qAbs(stamp - double(QDateTime::currentSecsSinceEpoch())) < 60);
 }

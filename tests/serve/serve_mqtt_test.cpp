@@ -70,17 +70,19 @@ void TestServeMqtt::cleanup()
     broker_.reset();
 }
 
-// Sensor 1 answers 612 ppm, sensor 2 does not answer.
+// Three sensors on one line at 612 ppm; sensor 2 does not answer.
 bool TestServeMqtt::startLine()
 {
-    return sim_->start(dir_.path(), 1, {"--fixed-ppm", "612", "--quiet"});
+    return sim_->start(
+        dir_.path(), 1,
+        {"--address", "1-3", "--mute-address", "2", "--fixed-ppm", "612", "--quiet"});
 }
 
 QStringList TestServeMqtt::serveArgs(const QStringList &extra) const
 {
     return QStringList{"--settings-dir", dir_.path(),
                        "--port",         "COM1",
-                       "--address",      "1-2",
+                       "--address",      "1-3",
                        "--interval",     "200",
                        "--timeout",      "100",
                        "--mqtt-host",    "127.0.0.1",
@@ -97,12 +99,17 @@ void TestServeMqtt::retainedStateAndAvailability()
     QVERIFY(serve_->start(serveArgs()));
     QVERIFY2(serve_->waitForLine("MQTT 已连接"), qPrintable(serve_->lines().join('\n')));
 
-    // The silent sensor goes offline after three sweeps; the other keeps its readings coming.
+    // The silent sensor goes offline after three sweeps; the others keep their readings coming.
     QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("2/status")), "offline", kServeWaitMs);
-    const qsizetype readings = subscriber_->payloads(topic("1/co2_ppm")).size();
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber_->payloads(topic("1/co2_ppm")).size() >= readings + 3,
+    const qsizetype first = subscriber_->payloads(topic("1/co2_ppm")).size();
+    const qsizetype third = subscriber_->payloads(topic("3/co2_ppm")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(subscriber_->payloads(topic("1/co2_ppm")).size() >= first + 3 &&
+                                 subscriber_->payloads(topic("3/co2_ppm")).size() >= third + 3,
                              kServeWaitMs);
-    QCOMPARE(subscriber_->payloads(topic("1/status")), QList<QByteArray>{"online"});
+    for (const QString address : {"1", "3"}) {
+        QCOMPARE(subscriber_->payloads(topic(address + "/status")), QList<QByteArray>{"online"});
+        QCOMPARE(subscriber_->last(topic(address + "/co2_ppm")), "612");
+    }
     QCOMPARE(subscriber_->payloads(topic("2/status")), QList<QByteArray>{"offline"});
     QVERIFY(subscriber_->payloads(topic("2/co2_ppm")).isEmpty());
 
@@ -111,6 +118,8 @@ void TestServeMqtt::retainedStateAndAvailability()
     QCOMPARE(Subscriber::retained(broker_->port(), topic("1/co2_ppm")), "612");
     QCOMPARE(Subscriber::retained(broker_->port(), topic("1/status")), "online");
     QCOMPARE(Subscriber::retained(broker_->port(), topic("2/status")), "offline");
+    QCOMPARE(Subscriber::retained(broker_->port(), topic("3/co2_ppm")), "612");
+    QCOMPARE(Subscriber::retained(broker_->port(), topic("3/status")), "online");
     const QJsonObject silent =
         QJsonDocument::fromJson(Subscriber::retained(broker_->port(), topic("2/diagnostics")))
             .object();
@@ -129,8 +138,9 @@ void TestServeMqtt::retainedStateAndAvailability()
     // One line per change, none per reading.
     const QStringList lines = serve_->lines();
     QVERIFY2(lines.filter("地址 1 在线（612 ppm）").size() == 1, qPrintable(lines.join('\n')));
-    QVERIFY(lines.filter("地址 2 离线").size() == 1);
-    QVERIFY2(lines.size() <= 5, qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter("地址 3 在线（612 ppm）").size() == 1);
+    QVERIFY(lines.filter("地址 2 离线：连续 3 次没有正常应答（最近一次：无应答）").size() == 1);
+    QVERIFY2(lines.size() == 5, qPrintable(lines.join('\n'))); // and the port, the broker
 }
 
 void TestServeMqtt::discoveryConfigs()
@@ -139,7 +149,7 @@ void TestServeMqtt::discoveryConfigs()
     QVERIFY(startLine());
     QVERIFY(serve_->start(serveArgs({"--ha-prefix", "ha"})));
     QVERIFY(serve_->waitForLine("MQTT 已连接"));
-    for (const QString address : {"1", "2"}) {
+    for (const QString address : {"1", "2", "3"}) {
         const QString configTopic =
             QStringLiteral("ha/sensor/co2panel_test/co2_%1/config").arg(address);
         QByteArray payload;
