@@ -38,11 +38,13 @@ grep -q "<release version=\"${version#co2panel }\"" "$dest/usr/share/metainfo/$a
 grep -qx 'ExecStart=/usr/bin/co2ctl serve --config /etc/co2panel/serve.conf' "$dest/$unit" ||
   { grep ExecStart "$dest/$unit"; echo "the unit does not run the installed co2ctl"; exit 1; }
 if command -v systemd-analyze >/dev/null; then
-  # Checked as it would run: the program at the path the unit names.
+  # Checked as it would run: the program at the path the unit names. Every warning (an unknown
+  # key, say) is a fault.
   unitdir=$(mktemp -d)
   trap 'rm -rf "$dest" "$unitdir"' EXIT
   sed "s|/usr/bin/co2ctl|$dest/usr/bin/co2ctl|" "$dest/$unit" > "$unitdir/co2ctl-serve.service"
-  SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unitdir/co2ctl-serve.service"
+  said=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unitdir/co2ctl-serve.service" 2>&1)
+  [ -z "$said" ] || { echo "$said"; echo "the unit does not verify"; exit 1; }
 fi
 set +e
 said=$("$dest/usr/bin/co2ctl" serve --config "$dest/$example" 2>&1)
