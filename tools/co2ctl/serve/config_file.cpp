@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qint64 kLargestConfig = 64 * 1024;
+constexpr qint64 kLargestConfig = qint64(64) * 1024;
 
 std::optional<bool> flagValue(const QString &text)
 {
