@@ -5,10 +5,10 @@
 
 #include "bench_support.h"
 #include "benchmarks.h"
+#include "diagnostics/traffic_log.h"
+#include "diagnostics/traffic_window.h"
 #include "loop_watch.h"
 #include "requests/polling.h"
-#include "window/traffic_log.h"
-#include "window/traffic_window.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -41,11 +41,11 @@ void wait(int ms)
 void show(MainWindow &window, Shown state)
 {
     if (state == Shown::Closed) {
-        if (window.trafficWindow())
-            window.trafficWindow()->close();
+        if (window.diagnostics().trafficWindow())
+            window.diagnostics().trafficWindow()->close();
         return;
     }
-    TrafficWindow &record = window.openTrafficWindow();
+    TrafficWindow &record = window.diagnostics().openTrafficWindow();
     record.tabs()->setCurrentIndex(state == Shown::Record ? 0 : 1);
 }
 

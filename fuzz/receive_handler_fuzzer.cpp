@@ -5,7 +5,6 @@
 // light or counter that does not follow the reply.
 
 #include "panel/status_light.h"
-#include "protocol/reply_check.h"
 #include "protocol/reply_decoding.h"
 #include "reply_input.h"
 #include "support/fake_comm.h"
@@ -66,9 +65,10 @@ bool carries(const QByteArray &bytes, unsigned address, unsigned function, unsig
 // parameter read or write, or an address read; all to device 1.
 bool askFor(Panel &p, const Input &in, int *registers)
 {
-    p.state.replies.clear();
-    p.state.uploading = false;
-    p.state.uploadStream.clear();
+    p.pending.forget();
+    p.pending.setUploading(false);
+    window->comm->sent.clear();
+    window->comm->thresholdHistory.clear();
     *registers = std::clamp((in.recvLen - 5) / 2, 1, 24);
     const bool upload = in.cmdType == 1 && (in.selector & 1);
     RequestFrame frame{};
@@ -80,9 +80,12 @@ bool askFor(Panel &p, const Input &in, int *registers)
     default: return false;
     }
     if (upload)
-        p.state.uploading = true;
-    else
-        p.state.replies.sent(expectedReplyFor(frame), 1000);
+        p.pending.setUploading(true);
+    else {
+        const RequestFrame sent = withCrc(frame);
+        window->comm->setOutput(
+            QByteArray(reinterpret_cast<const char *>(sent.data()), qsizetype(sent.size())));
+    }
     return upload;
 }
 
@@ -101,7 +104,8 @@ void checkReceiveHandler(const Input &in)
     bringToFront(p.ui, Light::Yellow);
     const std::int32_t countBefore = p.state.RecvCount;
 
-    window->comm->input = in.bytes;
+    window->comm->input.clear();
+    window->comm->arrive(in.bytes);
     window->comm->raise(in.event);
 
     require(p.state.RecvCount >= countBefore &&
@@ -149,6 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     static char *args[] = {(*argv)[0], nullptr};
     static QApplication app(argc, args);
     window = new Window;
+    window->comm->open = true;
     return 0;
 }
 

@@ -1,11 +1,12 @@
 // Any bytes as a reply, with any RecvLen, through the pure decoding functions: the frame is
 // found exactly when its length and CRC are right (checked here by a second CRC), and registers
 // are taken only from inside it. The same bytes are judged against a request made of the header
-// (address from ParamIndex, function from CmdType, byte count from RecvLen, any device address
-// when bit 0 of the selector is set): a frame counts as the reply only for the request it answers.
+// (address from ParamIndex, function from CmdType, count from RecvLen; an address read or change
+// by the selector's bits): a frame answers only as the one reply matcher's rules say.
 
-#include "protocol/reply_check.h"
 #include "protocol/reply_decoding.h"
+#include "protocol/reply_frames.h"
+#include "protocol/reply_matcher.h"
 #include "reply_input.h"
 
 namespace {
@@ -36,41 +37,63 @@ void checkPureDecoding(const Input &in)
     }
 }
 
-bool fromAsked(unsigned address, const ExpectedReply &expected)
+// The request the header stands for: a read from ParamIndex with CmdType's function and RecvLen
+// as its count, or (by the selector's bits) an address read or an address change to RecvLen.
+RequestFrame requestOf(const Input &in)
 {
-    return expected.anyAddress ? address >= 1 && address <= 247 : address == expected.address;
+    const auto address = std::uint8_t(in.paramIndex);
+    const auto low = std::uint8_t(in.recvLen & 0xFF);
+    if (in.selector & 1)
+        return withCrc({0xFA, 0x25, 2, 0, 0, 1});
+    if (in.selector & 2)
+        return withCrc({address, 6, 0x0B, 0, 0, low});
+    return withCrc(
+        {address, std::uint8_t(in.cmdType & 0x7F), 0, 0, std::uint8_t(in.recvLen >> 8), low});
+}
+
+bool hasReferenceCrc(const QByteArray &frame)
+{
+    if (frame.size() < 3)
+        return false;
+    const auto *data = reinterpret_cast<const unsigned char *>(frame.constData());
+    const unsigned sent = byteAt(frame, frame.size() - 2) | byteAt(frame, frame.size() - 1) << 8;
+    return referenceCrc(data, std::size_t(frame.size() - 2)) == sent;
+}
+
+bool isDevice(unsigned address)
+{
+    return address >= 1 && address <= 247;
 }
 
 void checkMatching(const Input &in)
 {
-    ExpectedReply expected;
-    expected.address = std::uint8_t(in.paramIndex);
-    expected.function = std::uint8_t(in.cmdType & 0x7F);
-    expected.byteCount = in.recvLen < 0 ? -1 : in.recvLen;
-    expected.anyAddress = in.selector & 1;
-
-    const ReplyCheck check = checkReply(in.bytes, expected);
-    if (check.status == ReplyStatus::Good || check.status == ReplyStatus::Exception) {
-        const QByteArray frame = in.bytes.left(check.length);
-        require(frame.size() == check.length, "a judged frame has come whole");
-        const auto *data = reinterpret_cast<const unsigned char *>(frame.constData());
-        const unsigned sent = byteAt(frame, frame.size() - 2) | byteAt(frame, frame.size() - 1)
-                                                                    << 8;
-        require(referenceCrc(data, std::size_t(frame.size() - 2)) == sent, "a reply has its CRC");
-        require(fromAsked(byteAt(frame, 0), expected), "a reply comes from the device asked");
+    const RequestFrame r = requestOf(in);
+    const QByteArray &frame = in.bytes;
+    const QByteArray sent(reinterpret_cast<const char *>(r.data()), qsizetype(r.size()));
+    const bool answered = answers(r, frame);
+    const bool refused = refuses(r, frame);
+    require(!(answered && refused), "a frame answers or refuses, never both");
+    if (answered || refused)
+        require(hasReferenceCrc(frame) && r[0] != 0,
+                "only a whole frame answers, never a broadcast");
+    if (answered) {
+        if (r[1] == 0x25)
+            require(frame.size() == 6 && byteAt(frame, 1) == 0x25 && isDevice(byteAt(frame, 0)) &&
+                        isDevice(byteAt(frame, 3)),
+                    "an address read is answered by a device naming a device address");
+        else if (r[1] == 6)
+            require(frame == sent || (r[2] == 0x0B && byteAt(frame, 0) == r[5] &&
+                                      byteAt(frame, 1) == 0x25 && frame.size() == 6),
+                    "a write is answered by its echo, an address change also from its new address");
+        else if (r[1] != 5 && r[1] != 15 && r[1] != 16)
+            require(byteAt(frame, 0) == r[0] && byteAt(frame, 1) == r[1] &&
+                        frame.size() == 5 + qsizetype(byteAt(frame, 2)),
+                    "a read is answered by the device asked, with its function and byte count");
     }
-    if (check.status == ReplyStatus::Good) {
-        require(byteAt(in.bytes, 1) == expected.function, "a reply has the function asked");
-        if (expected.byteCount < 0)
-            require(check.length == 8, "a write is answered by its 8-byte echo");
-        else
-            require(byteAt(in.bytes, 2) == unsigned(expected.byteCount) &&
-                        check.length == 5 + expected.byteCount,
-                    "a read is answered with the byte count asked");
-    }
-    if (check.status == ReplyStatus::Exception)
-        require(byteAt(in.bytes, 1) == (expected.function | 0x80u) && check.length == 5,
-                "an exception names the function asked");
+    if (refused)
+        require(frame.size() == 5 && byteAt(frame, 1) == (r[1] | 0x80u) &&
+                    (r[0] == 0xFA ? isDevice(byteAt(frame, 0)) : byteAt(frame, 0) == r[0]),
+                "an exception names the function asked and comes from the device asked");
 
     if (isUploadReading(in.bytes)) {
         require(in.bytes.size() == 11 && byteAt(in.bytes, 2) == 6 &&

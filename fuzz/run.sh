@@ -9,7 +9,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reply_decoding receive_handler comm_set numeric_text sensor_model sensor_bus)
+[ ${#targets[@]} -gt 0 ] || targets=(reply_decoding receive_handler verdicts comm_set numeric_text sensor_model sensor_bus)
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1

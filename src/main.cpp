@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
     if (line.replyTimeoutMs > 0)
         window.state().replyTimeoutMs = line.replyTimeoutMs;
     if (!line.csvFile.isEmpty())
-        window.startCsv(line.csvFile); // a file that cannot be written is said on the status line
+        window.diagnostics().startCsv(
+            line.csvFile); // a file that cannot be written is said on the status line
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();

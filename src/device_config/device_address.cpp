@@ -16,7 +16,7 @@ constexpr std::uint8_t kAddressRegisterHigh = modbus::AddressRegister >> 8;
 void readAddress(Panel &p)
 {
     p.ui.txtState->clear();
-    p.state.CmdType = CmdKind::Address;
+    p.state.setCmdType(CmdKind::Address);
     p.state.CmdText.clear();
     receiveReset(p, 0);
 
@@ -55,7 +55,7 @@ void changeAddress(Panel &p)
         return;
     }
 
-    p.state.CmdType = CmdKind::Address;
+    p.state.setCmdType(CmdKind::Address);
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
@@ -67,6 +67,5 @@ void changeAddress(Panel &p)
     buildEcho(p, frame);
     p.MSComm1.setRThreshold(p.state.RecvLen);
     showEcho(p);
-    // The boxes take the sensor's address reply; a plain function-6 echo carries no address.
-    sendOrShowRed(p, frame, addressReply());
+    sendOrShowRed(p, frame);
 }

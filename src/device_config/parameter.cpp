@@ -66,7 +66,7 @@ void readParameter(Panel &p, int row)
     appendCrc(p, frame);
     p.state.RecvLen = modbus::ParameterReadReplyLength;
     p.MSComm1.setRThreshold(p.state.RecvLen);
-    p.state.CmdType = CmdKind::ParameterRead;
+    p.state.setCmdType(CmdKind::ParameterRead);
     sendFrame(p, frame);
     buildEcho(p, frame);
     showEcho(p);
@@ -81,7 +81,7 @@ void writeParameter(Panel &p, int row)
     if (!station)
         return;
 
-    p.state.CmdType = CmdKind::ParameterWrite;
+    p.state.setCmdType(CmdKind::ParameterWrite);
     p.state.CmdText.clear();
     p.ui.txtState->clear();
     receiveReset(p, 0);

@@ -55,6 +55,9 @@ class CommControl : public QObject
     // The code of the condition being reported by the current OnComm event.
     virtual int CommEvent() const = 0;
 
+    // The device the port opened, or last tried to open; empty before any attempt.
+    virtual QString deviceName() const { return {}; }
+
     // Why the last attempt to open the port failed, in words for the operator; empty when it
     // opened or none was made.
     virtual QString openFailureReason() const { return {}; }

@@ -2,10 +2,11 @@
 
 #include "comm_control.h"
 #include "open_failure.h"
+#include "serial_line.h"
 
-#include <QSerialPort>
-
-// The serial component on QSerialPort.
+// The serial component the handlers use, as an adapter on the one serial line: the port number
+// and settings text, the receive buffer with its threshold event, and the properties the
+// handlers set, with their meanings.
 class SerialComm : public CommControl
 {
     Q_OBJECT
@@ -17,11 +18,11 @@ class SerialComm : public CommControl
     int CommPort() const override { return commPort_; }
     bool setSettings(const QString &settings) override;
     QString Settings() const override { return settings_; }
-    bool PortOpen() const override { return port_.isOpen(); }
+    bool PortOpen() const override { return line_.isOpen(); }
     bool setPortOpen(bool open) override;
-    int InBufferCount() const override;
+    int InBufferCount() const override { return int(input_.size()); }
     bool setInBufferCount(int count) override;
-    int OutBufferCount() const override;
+    int OutBufferCount() const override { return int(line_.bytesToWrite()); }
     bool setOutBufferCount(int count) override;
     int InputLen() const override { return inputLen_; }
     bool setInputLen(int length) override;
@@ -35,22 +36,22 @@ class SerialComm : public CommControl
     QByteArray Input() override;
     int CommEvent() const override { return commEvent_; }
 
-    // The device path the port opened (or last tried to open).
-    QString deviceName() const { return devicePath_; }
+    QString deviceName() const override { return line_.device(); }
     OpenFailure openFailure() const { return openFailure_; }
     QString openFailureReason() const override;
 
+    // The line under the component, for the exchanges that share it (the bus scan).
+    SerialLine &line() { return line_; }
+
   private:
-    void reportArrivals();
-    void reportDriverBytes();
+    void onReceived(const QByteArray &bytes);
     void scheduleThresholdCheck();
     void checkThreshold();
-    void onError(QSerialPort::SerialPortError error);
     void raise(int event);
 
     QString portDirectory_;
-    QString devicePath_;
-    QSerialPort port_;
+    SerialLine line_;
+    QByteArray input_; // the receive buffer
     int commPort_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");
     qint32 baudRate_ = 9600;
@@ -60,6 +61,6 @@ class SerialComm : public CommControl
     int sThreshold_ = 0;
     int commEvent_ = 0;
     bool checkPending_ = false;
-    qint64 reported_ = 0; // bytes in QSerialPort's buffer already passed to bytesReceived
+    bool discarding_ = false; // bytes heard now are thrown away, and raise no event
     OpenFailure openFailure_ = OpenFailure::None;
 };

@@ -2,17 +2,19 @@
 
 #include "panel/controls.h"
 #include "panel/message_boxes.h"
+#include "panel/pending_requests.h"
 #include "panel/window_state.h"
 
 class CommControl;
 
-// What every handler works with: the window's controls, its shared state, the serial component
-// and the message boxes. The window owns all four.
+// What every handler works with: the window's controls, its shared state, the serial component,
+// the requests it still waits for and the message boxes. The window owns them all.
 struct Panel
 {
     Controls &ui;
     WindowState &state;
     CommControl &MSComm1;
+    PendingRequests &pending;
     MessageBoxes &messages;
     QString settingsDir; // holds comm.set and the COMn links
 };

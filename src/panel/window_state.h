@@ -1,11 +1,17 @@
 #pragma once
 
-#include "panel/awaited_replies.h"
-#include "protocol/reply_check.h"
-
 #include <QString>
 
 #include <cstdint>
+
+// The kinds of request a reply is decoded for: the values that CmdType holds.
+enum class CmdKind : std::int16_t {
+    None = 0,
+    Measurement = 1, // measurement query and active upload
+    ParameterRead = 2,
+    ParameterWrite = 3,
+    Address = 5, // address read and change
+};
 
 // The variables that the handlers share. The window owns the one instance.
 struct WindowState
@@ -21,18 +27,13 @@ struct WindowState
     std::int16_t ParamIndex = 0;
     std::int32_t RecvCount = 0;
 
+    void setCmdType(CmdKind kind) { CmdType = std::int16_t(kind); }
+    bool cmdTypeIs(CmdKind kind) const { return CmdType == std::int16_t(kind); }
+
     // True while a message box is open: polling ticks do nothing then, so that a port that has
     // gone brings one message and not one per tick.
     bool holdTicks = false;
 
     // How long a request waits for its reply before it counts as unanswered.
     int replyTimeoutMs = 1000;
-
-    // The replies still owed to the requests sent; a reply is decoded only for the newest.
-    AwaitedReplies replies;
-
-    // Active-upload mode: the sensor sends readings unasked. The bytes of a reading that has not
-    // fully come yet wait here for the rest.
-    bool uploading = false;
-    ReplyStream uploadStream;
 };

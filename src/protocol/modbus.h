@@ -20,6 +20,7 @@ constexpr std::uint8_t AnyDevice = 0xFA;
 // calibration row 4 is 0x0A09) and the device address.
 constexpr std::uint8_t ParameterBlock = 0x0A;
 constexpr int ParameterRowOffset = 5;
+constexpr int CalibrationRow = 4;
 constexpr std::uint16_t CalibrationRegister = 0x0A09;
 constexpr std::uint16_t AddressRegister = 0x0B00;
 
@@ -41,12 +42,3 @@ constexpr int UploadReplyLength = readReplyLength(UploadRegisters); // 11
 constexpr int HighestNewAddress = 35;
 
 } // namespace modbus
-
-// The kinds of request a reply is decoded for: the values of the window's CmdType.
-namespace CmdKind {
-constexpr std::int16_t None = 0;
-constexpr std::int16_t Measurement = 1; // measurement query and active upload
-constexpr std::int16_t ParameterRead = 2;
-constexpr std::int16_t ParameterWrite = 3;
-constexpr std::int16_t Address = 5; // address read and change
-} // namespace CmdKind

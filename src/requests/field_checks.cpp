@@ -2,7 +2,7 @@
 
 #include "panel/panel.h"
 #include "protocol/numeric_text.h"
-#include "protocol/reply_check.h"
+#include "protocol/reply_frames.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ bool measurementQuery(Panel &p)
     appendCrc(p, frame);
     p.state.RecvLen = std::int16_t(modbus::readReplyLength(frame[5]));
     p.MSComm1.setRThreshold(p.state.RecvLen);
-    p.state.CmdType = CmdKind::Measurement;
+    p.state.setCmdType(CmdKind::Measurement);
     sendFrame(p, frame);
     buildEcho(p, frame);
     showEcho(p);

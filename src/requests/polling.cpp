@@ -39,7 +39,7 @@ void pollTick(Panel &p)
     if (!p.state.CommReady)
         return;
     // One request on the line at a time: the previous one still waits for its reply.
-    if (p.state.replies.newestWaiting())
+    if (p.pending.newestWaiting())
         return;
     p.ui.lblCounter->setText(
         QString::number(qint64(parseNumber(p.ui.lblCounter->text()).value_or(0)) + 1));
@@ -57,8 +57,8 @@ void stopPolling(Panel &p)
 void activeUpload(Panel &p)
 {
     receiveReset(p, modbus::UploadReplyLength);
-    p.state.CmdType = CmdKind::Measurement;
+    p.state.setCmdType(CmdKind::Measurement);
     // No request is answered here: what arrives is read as the sensor's own readings.
-    p.state.replies.clear();
-    p.state.uploading = true;
+    p.pending.forget();
+    p.pending.setUploading(true);
 }

@@ -10,8 +10,7 @@ void receiveReset(Panel &p, int threshold)
     p.MSComm1.setInputLen(0);
     p.MSComm1.setInputMode(1);
     p.MSComm1.setRThreshold(threshold);
-    p.state.uploading = false;
-    p.state.uploadStream.clear();
+    p.pending.setUploading(false);
 }
 
 void appendCrc(Panel &p, RequestFrame &frame)
@@ -33,17 +32,10 @@ void showEcho(Panel &p)
 
 void sendFrame(Panel &p, const RequestFrame &frame)
 {
-    sendFrame(p, frame, expectedReplyFor(frame));
-}
-
-void sendFrame(Panel &p, const RequestFrame &frame, std::optional<ExpectedReply> reply)
-{
     const bool sent = p.MSComm1.setOutput(
         QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
-    if (sent)
-        p.state.replies.sent(reply, p.state.replyTimeoutMs);
-    else
-        p.state.replies.clear();
+    if (!sent)
+        p.pending.forget();
 }
 
 bool portOpenOrRefuse(Panel &p)
@@ -53,22 +45,17 @@ bool portOpenOrRefuse(Panel &p)
     p.messages.show("打开串口出错，请确定串口是否已被占用");
     bringToFront(p.ui, Light::Red);
     p.state.CommReady = false;
-    p.state.replies.clear();
+    p.pending.forget();
     return false;
 }
 
 void sendOrShowRed(Panel &p, const RequestFrame &frame)
 {
-    sendOrShowRed(p, frame, expectedReplyFor(frame));
-}
-
-void sendOrShowRed(Panel &p, const RequestFrame &frame, std::optional<ExpectedReply> reply)
-{
     if (p.MSComm1.PortOpen()) {
         bringToFront(p.ui, Light::Green);
-        sendFrame(p, frame, reply);
+        sendFrame(p, frame);
     } else {
         bringToFront(p.ui, Light::Red);
-        p.state.replies.clear();
+        p.pending.forget();
     }
 }

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "protocol/frame.h"
-#include "protocol/reply_check.h"
-
-#include <optional>
 
 struct Panel;
 
@@ -22,10 +19,9 @@ void buildEcho(Panel &p, const RequestFrame &frame);
 // Shows CmdText in the command box.
 void showEcho(Panel &p);
 
-// Sends the eight bytes; a refusal is skipped. A frame that went out makes `reply` (by default
-// the one its address and function ask for) the only reply decoded from now on.
+// Sends the eight bytes; a refusal is skipped. Which reply answers a frame that went out is the
+// reply matcher's to say.
 void sendFrame(Panel &p, const RequestFrame &frame);
-void sendFrame(Panel &p, const RequestFrame &frame, std::optional<ExpectedReply> reply);
 
 // The refusal of a request that finds the port closed: tells the operator, shows red and clears
 // CommReady. True when the port is open and the request may go on.
@@ -34,4 +30,3 @@ bool portOpenOrRefuse(Panel &p);
 // A request that turns the light green when it sends: green and send when the port is open,
 // red and nothing sent otherwise.
 void sendOrShowRed(Panel &p, const RequestFrame &frame);
-void sendOrShowRed(Panel &p, const RequestFrame &frame, std::optional<ExpectedReply> reply);

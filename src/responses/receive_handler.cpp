@@ -4,8 +4,8 @@
 #include "panel/panel.h"
 #include "panel/status_light.h"
 #include "protocol/modbus.h"
-#include "protocol/reply_check.h"
 #include "protocol/reply_decoding.h"
+#include "protocol/reply_frames.h"
 
 #include <QLocale>
 
@@ -73,39 +73,28 @@ void decodeAddress(Panel &p, const QByteArray &frame)
     p.ui.txtStationID->setText(QString::number(*address));
 }
 
-// The whole frame among the bytes that answers the newest request, if one does. Frames that
-// answer an earlier request, another device or nothing at all are passed over.
-std::optional<QByteArray> replyToNewest(Panel &p, const QByteArray &bytes)
-{
-    ReplyStream stream;
-    stream.append(bytes);
-    bool answered = false;
-    while (auto frame = stream.next()) {
-        switch (p.state.replies.take(*frame)) {
-        case AwaitedReplies::Answer::Newest: return frame;
-        case AwaitedReplies::Answer::Exception: return std::nullopt;
-        case AwaitedReplies::Answer::Earlier: answered = true; break;
-        case AwaitedReplies::Answer::None: break;
-        }
-    }
-    if (!answered && !bytes.isEmpty())
-        p.state.replies.spoiledAnswer();
-    return std::nullopt;
-}
-
 // Active upload: readings come in pieces of any size; the newest whole one is shown, and the
 // bytes that may begin the next stay for the next event, which comes once that one can be whole.
-void decodeUploads(Panel &p, const QByteArray &bytes)
+void decodeUploads(Panel &p)
 {
-    ReplyStream &stream = p.state.uploadStream;
-    stream.append(bytes);
-    std::optional<QByteArray> newest;
-    while (const auto frame = stream.next())
-        if (isUploadReading(*frame))
-            newest = frame;
-    decodeMeasurement(p, newest);
-    const auto waiting = int(stream.pending().size());
+    const std::vector<QByteArray> readings = p.pending.takeUploads();
+    decodeMeasurement(p, readings.empty() ? std::nullopt : std::optional(readings.back()));
+    const auto waiting = int(p.pending.bufferedBytes());
     p.MSComm1.setRThreshold(std::max(modbus::UploadReplyLength - waiting, 1));
+}
+
+// The answer has begun but not all of it is here: the next event comes when the rest has.
+void awaitRest(Panel &p)
+{
+    const qsizetype missing = p.pending.bytesStillToCome();
+    if (p.pending.newestWaiting() && missing > 0)
+        p.MSComm1.setRThreshold(int(missing));
+}
+
+// Every receive event ends with the green light.
+void lightUp(Panel &p)
+{
+    bringToFront(p.ui, Light::Green);
 }
 
 } // namespace
@@ -115,7 +104,6 @@ void receiveHandler(Panel &p)
     countEvent(p);
     if (p.MSComm1.CommEvent() == CommControl::EvDeviceLost) {
         // The port has been closed under us: nothing more can come.
-        p.state.replies.clear();
         bringToFront(p.ui, Light::Red);
         return;
     }
@@ -125,11 +113,13 @@ void receiveHandler(Panel &p)
     p.MSComm1.setInBufferCount(0);
     p.ui.txtState->setPlainText(replyText(bytes));
 
-    if (p.state.uploading && p.state.CmdType == CmdKind::Measurement) {
-        decodeUploads(p, bytes);
+    if (p.pending.uploading() && p.state.cmdTypeIs(CmdKind::Measurement)) {
+        decodeUploads(p);
     } else {
-        const auto reply = replyToNewest(p, bytes);
-        switch (p.state.CmdType) {
+        // Only the answer to the newest request is decoded; which frame that is, the reply
+        // matcher has said as the bytes came.
+        const auto reply = p.pending.takeAnswer();
+        switch (CmdKind(p.state.CmdType)) {
         case CmdKind::Measurement: decodeMeasurement(p, reply); break;
         case CmdKind::ParameterRead:
             if (reply)
@@ -139,8 +129,12 @@ void receiveHandler(Panel &p)
             if (reply)
                 decodeAddress(p, *reply);
             break;
-        default: break;
+        default: // nothing to decode, nothing to wait for
+            lightUp(p);
+            return;
         }
+        if (!reply)
+            awaitRest(p);
     }
-    bringToFront(p.ui, Light::Green);
+    lightUp(p);
 }

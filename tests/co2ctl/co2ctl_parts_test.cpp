@@ -1,9 +1,9 @@
 // co2ctl's pure parts: the command line with the window's number rules, the frames it sends,
-// how a reply is judged, and the CSV line.
+// how the one reply matcher judges the replies to them, and the CSV line.
 #include "options.h"
 #include "output_format.h"
 #include "protocol/frame.h"
-#include "reply_judge.h"
+#include "protocol/reply_matcher.h"
 #include "requests.h"
 
 #include <QTimeZone>
@@ -19,6 +19,15 @@ QString frameText(const RequestFrame &frame)
 QByteArray bytes(const QString &hex)
 {
     return QByteArray::fromHex(hex.toLatin1());
+}
+
+// The first verdict that settles the request among the judgements, as an exchange takes it.
+std::optional<Verdict> settling(const ReplyMatcher::Judgements &judgements)
+{
+    for (const Judgement &j : judgements)
+        if (j.verdict != Verdict::Sent && j.verdict != Verdict::Unasked)
+            return j.verdict;
+    return std::nullopt;
 }
 
 } // namespace
@@ -76,7 +85,7 @@ void TestCo2ctlParts::framesOfTheCommands()
     QFETCH(QString, frame);
     const ParsedArguments parsed = parseArguments(args);
     QVERIFY2(parsed.options, qPrintable(parsed.error));
-    QCOMPARE(frameText(askFor(*parsed.options).frame), frame);
+    QCOMPARE(frameText(requestFor(*parsed.options)), frame);
 }
 
 void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
@@ -173,10 +182,11 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest_data()
     QTest::addColumn<int>("verdict");        // after the last chunk
     QTest::addColumn<int>("atTimeout");      // when still pending then
     const QStringList read{"read"};
-    const int pending = int(Verdict::Pending);
-    QTest::newRow("answer") << read << QStringList{"0103020264B8CF"} << int(Verdict::Answered) << 0;
+    const int pending = -1;
+    const int answered = int(Verdict::Answer);
+    QTest::newRow("answer") << read << QStringList{"0103020264B8CF"} << answered << 0;
     QTest::newRow("answer in two pieces")
-        << read << QStringList{"010302", "0264B8CF"} << int(Verdict::Answered) << 0;
+        << read << QStringList{"010302", "0264B8CF"} << answered << 0;
     QTest::newRow("half an answer")
         << read << QStringList{"010302"} << pending << int(Verdict::Spoiled);
     QTest::newRow("nothing") << read << QStringList{} << pending << int(Verdict::NoReply);
@@ -186,18 +196,19 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest_data()
     QTest::newRow("from another address")
         << read << QStringList{"0203020264FCCF"} << pending << int(Verdict::Mismatch);
     QTest::newRow("an upload, then the answer")
-        << read << QStringList{"010306026400000000009EFC", "0103020264B8CF"}
-        << int(Verdict::Answered) << 0;
+        << read << QStringList{"01030602640000000051 5F", "0103020264B8CF"} << answered << 0;
     QTest::newRow("a noise byte, then the answer")
-        << read << QStringList{"FF0103020264B8CF"} << int(Verdict::Answered) << 0;
+        << read << QStringList{"FF0103020264B8CF"} << answered << 0;
     QTest::newRow("write echoed") << QStringList{"cal", "set", "500", "--address", "2"}
-                                  << QStringList{"02060A0901F45A34"} << int(Verdict::Answered) << 0;
+                                  << QStringList{"02060A0901F45A34"} << answered << 0;
     QTest::newRow("write echoed with another value")
         << QStringList{"cal", "set", "500", "--address", "2"} << QStringList{"02060A0901F59BF4"}
         << pending << int(Verdict::Mismatch);
     QTest::newRow("address change answered from the new address")
-        << QStringList{"addr", "set", "2"} << QStringList{"022501029006"} << int(Verdict::Answered)
-        << 0;
+        << QStringList{"addr", "set", "2"} << QStringList{"022501029006"} << answered << 0;
+    QTest::newRow("address change answered from another address")
+        << QStringList{"addr", "set", "2"} << QStringList{"07250107 50C9"} << pending
+        << int(Verdict::Mismatch);
 }
 
 void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
@@ -206,13 +217,15 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
     QFETCH(QStringList, chunks);
     QFETCH(int, verdict);
     QFETCH(int, atTimeout);
-    ReplyJudge judge(askFor(*parseArguments(args).options));
-    Verdict last = Verdict::Pending;
+    ReplyMatcher matcher;
+    matcher.sent(requestFor(*parseArguments(args).options), 0, 1000);
+    std::optional<Verdict> last;
     for (const QString &chunk : chunks)
-        last = judge.take(bytes(chunk));
-    QCOMPARE(int(last), verdict);
-    if (last == Verdict::Pending)
-        QCOMPARE(int(judge.atTimeout()), atTimeout);
+        if (const auto settled = settling(matcher.received(bytes(chunk), 10)); settled && !last)
+            last = settled;
+    QCOMPARE(last ? int(*last) : -1, verdict);
+    if (!last)
+        QCOMPARE(int(settling(matcher.expire(1000)).value_or(Verdict::Sent)), atTimeout);
 }
 
 void TestCo2ctlParts::csvLineHasIsoTimeWithOffset()

@@ -325,10 +325,14 @@ void TestCo2ctlProgram::repliesFromAScriptedSensor_data()
         << QStringList{"cal", "set", "750", "--timeout", "300"} << "01 06 0A 09 02 EE DB 3C"
         << framed("01 06 0A 09 02 EF") << 4 << ""
         << "应答与请求不符";
-    QTest::newRow("addr set, the sensor answers with another address")
-        << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F" << framed("03 25 01 03")
+    QTest::newRow("addr set, the new address answers naming another")
+        << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F" << framed("02 25 01 03")
         << 4 << "3\n"
         << "不是 2";
+    QTest::newRow("addr set, another address answers")
+        << QStringList{"addr", "set", "2", "--timeout", "300"} << "01 06 0B 00 00 02 0A 2F"
+        << framed("03 25 01 03") << 4 << ""
+        << "应答与请求不符: 03 25 01 03";
 }
 
 void TestCo2ctlProgram::repliesFromAScriptedSensor()

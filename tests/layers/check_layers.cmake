@@ -1,17 +1,23 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file of src/ or tools/ includes a project header from a floor it may not use.
-# Floors, lowest first: protocol, link, panel, handlers (requests, responses, device_config),
-# window. The tools stand on protocol and link only.
+# Floors, lowest first: protocol; link; panel; the handlers (port_settings, requests, responses,
+# device_config) with the diagnostics and commissioning beside them; the window. The tools stand
+# on protocol and link only.
 set(allowed_protocol protocol)
-set(allowed_link link)
+set(allowed_link protocol link)
 set(allowed_panel protocol link panel)
+set(allowed_port_settings protocol link panel port_settings)
 set(allowed_requests protocol link panel requests)
 set(allowed_responses protocol link panel requests responses)
 set(allowed_device_config protocol link panel requests device_config)
-set(allowed_window protocol link panel requests responses device_config window)
+set(allowed_diagnostics protocol link panel diagnostics)
+set(allowed_commissioning protocol link commissioning)
+set(allowed_window protocol link panel port_settings requests responses device_config diagnostics
+    commissioning window)
 set(allowed_tools protocol link)
 
-set(floors protocol link panel requests responses device_config window)
+set(floors protocol link panel port_settings requests responses device_config diagnostics
+    commissioning window)
 set(failures "")
 
 function(check_file file folder)

@@ -1,5 +1,5 @@
-#include "protocol/reply_check.h"
 #include "protocol/reply_decoding.h"
+#include "support/frames.h"
 #include "support/window_on_fake_comm.h"
 
 #include <QTest>
@@ -46,6 +46,7 @@ class ReceiveHandlerTest : public QObject
     void reply_data();
     void reply();
     void valueTurnsBlackOnlyWhenShown();
+    void replySplitOverTwoEvents_data();
     void replySplitOverTwoEvents();
     void receiveCountSaturates();
 };
@@ -57,16 +58,12 @@ namespace {
 void askFor(WindowOnFakeComm &w, const QString &request)
 {
     if (request == "upload") {
-        w.state().uploading = true;
+        w.window->pending().setUploading(true);
         return;
     }
     if (request.isEmpty())
         return;
-    const QByteArray bytes = QByteArray::fromHex(request.toLatin1());
-    RequestFrame frame{};
-    std::copy(bytes.begin(), bytes.begin() + 6, frame.begin());
-    const bool addressChange = frame[1] == 6 && frame[2] == 0x0B;
-    w.state().replies.sent(addressChange ? addressReply() : expectedReplyFor(frame), 1000);
+    w.comm->setOutput(bytesOf(::request(request.toLatin1().constData())));
 }
 
 } // namespace
@@ -146,7 +143,8 @@ void ReceiveHandlerTest::reply_data()
 
     // Address replies: a whole 0x25 frame from a device address, carrying a device address
     QTest::newRow("address 10") << 5 << 7 << 4 << readAddr << rx << "01 25 01 0A 91 84" << v << p << "10" << 1 << true;
-    QTest::newRow("address 7 after a change") << 5 << 6 << 4 << change << rx << "07 25 01 07 50 C9" << v << p << "7" << 1 << true;
+    QTest::newRow("address 2 after a change to 2") << 5 << 6 << 4 << change << rx << "02 25 01 02 90 06" << v << p << "2" << 1 << true;
+    QTest::newRow("reply from the old address after a change") << 5 << 6 << 4 << change << rx << "07 25 01 07 50 C9" << v << p << a << 1 << true;
     QTest::newRow("address without CRC") << 5 << 7 << 4 << readAddr << rx << "FA 25 01 FA" << v << p << a << 1 << true;
     QTest::newRow("address short") << 5 << 7 << 4 << readAddr << rx << "01 25 01" << v << p << a << 1 << true;
     QTest::newRow("six bytes of noise") << 5 << 7 << 4 << readAddr << rx << "5A 77 31 77 0C 9E" << v << p << a << 1 << true;
@@ -194,7 +192,7 @@ void ReceiveHandlerTest::reply()
     w.comm->inputLen = 5;
     w.comm->inputMode = 0;
     const QByteArray received = QByteArray::fromHex(bytes.toLatin1());
-    w.comm->input = received;
+    w.comm->arrive(received);
 
     w.comm->raise(event);
 
@@ -228,32 +226,46 @@ void ReceiveHandlerTest::valueTurnsBlackOnlyWhenShown()
     w.state().RecvLen = 7;
     askFor(w, "01 03 00 00 00 01");
 
-    w.comm->input = QByteArray::fromHex("01 03 02 01 A4 B8 6E");
+    w.comm->arrive(QByteArray::fromHex("01 03 02 01 A4 B8 6E"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(textColour(value), QColor(Qt::red));
 
-    w.comm->input = QByteArray::fromHex("01 03 02 01 A4 B8 6F");
+    askFor(w, "01 03 00 00 00 01");
+    w.comm->arrive(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(textColour(value), QColor(Qt::black));
 }
 
+void ReceiveHandlerTest::replySplitOverTwoEvents_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("value");
+
+    // The answer begun in the first event is decoded when its last byte comes.
+    QTest::newRow("answer to a query") << true << "420";
+    // Nothing asked: neither half answers anything.
+    QTest::newRow("nothing asked") << false << kValueBefore;
+}
+
 void ReceiveHandlerTest::replySplitOverTwoEvents()
 {
-    // A threshold below the reply's length splits it: neither half is a frame.
+    QFETCH(bool, asked);
+    QFETCH(QString, value);
     WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.txtValue(0)->setText(kValueBefore);
     w.state().CmdType = 1;
     w.state().RecvLen = 7;
-    w.comm->rThreshold = 3;
+    if (asked)
+        askFor(w, "01 03 00 00 00 01");
+    w.comm->rThreshold = 4;
 
     w.comm->deliver(QByteArray::fromHex("01 03 02 01"));
     QCOMPARE(ui.txtState->toPlainText(), QString(" 01 03 02 01"));
     w.comm->deliver(QByteArray::fromHex("A4 B8 6F"));
 
-    QCOMPARE(ui.txtState->toPlainText(), QString(" A4 B8 6F"));
-    QCOMPARE(ui.txtValue(0)->text(), kValueBefore);
-    QCOMPARE(w.state().RecvCount, 2);
+    QCOMPARE(ui.txtValue(0)->text(), value);
+    QCOMPARE(w.state().RecvCount, asked ? 2 : 1);
 }
 
 void ReceiveHandlerTest::receiveCountSaturates()
@@ -266,7 +278,7 @@ void ReceiveHandlerTest::receiveCountSaturates()
     askFor(w, "01 03 00 00 00 03");
 
     // The event reaches the top; the second register's count would pass it.
-    w.comm->input = QByteArray::fromHex("01 03 06 01 A4 00 10 FF FF 51 08");
+    w.comm->arrive(QByteArray::fromHex("01 03 06 01 A4 00 10 FF FF 51 08"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(w.state().RecvCount, most);
     QCOMPARE(w.ui().lblErrCounter->text(), QString("2147483647"));

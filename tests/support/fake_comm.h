@@ -87,11 +87,16 @@ class FakeComm : public CommControl
     }
     int CommEvent() const override { return event; }
 
-    // Bytes arrive from the line; a receive event follows when the threshold is reached.
-    void deliver(const QByteArray &bytes)
+    // Bytes arrive from the line into the receive buffer; no event is raised.
+    void arrive(const QByteArray &bytes)
     {
         input += bytes;
         emit bytesReceived(bytes);
+    }
+    // Bytes arrive from the line; a receive event follows when the threshold is reached.
+    void deliver(const QByteArray &bytes)
+    {
+        arrive(bytes);
         if (rThreshold > 0 && input.size() >= rThreshold)
             raise(EvReceive);
     }

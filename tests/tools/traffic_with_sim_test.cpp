@@ -139,7 +139,7 @@ void TrafficWithSimTest::readingsToCsv()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
-    QCOMPARE(bench.window().startCsv(path), writable);
+    QCOMPARE(bench.window().diagnostics().startCsv(path), writable);
     const QString csvState = labelText(bench.window(), "statusCsv");
     QVERIFY2(csvState.startsWith(writable ? "CSV: " : "CSV 无法写入"), qPrintable(csvState));
 

@@ -1,10 +1,10 @@
 // The main window as the operator sees it: every control at its place in its frame, with its
 // text, colours and fonts, and the state it shows once started.
 
+#include "diagnostics/status_line.h"
 #include "panel/status_light.h"
 #include "support/message_recorder.h"
 #include "window/main_window.h"
-#include "window/status_line.h"
 #include "window/window_layout.h"
 
 #include <QAbstractButton>
@@ -271,9 +271,10 @@ void WindowLayoutTest::window()
     QCOMPARE(w.size(), size);
     QCOMPARE(w.minimumSize(), size);
     QCOMPARE(w.maximumSize(), size);
-    QCOMPARE(w.statusLine().geometry(), QRect(0, 506, 824, StatusLine::Height));
+    QCOMPARE(w.diagnostics().statusLine().geometry(), QRect(0, 506, 824, StatusLine::Height));
     for (QWidget *control : namedControls(w)) {
-        if (control == &w.statusLine() || w.statusLine().isAncestorOf(control))
+        if (control == &w.diagnostics().statusLine() ||
+            w.diagnostics().statusLine().isAncestorOf(control))
             continue;
         const QRect place(control->mapTo(&w, QPoint(0, 0)), control->size());
         QVERIFY2(QRect(0, 0, 824, 506).contains(place), qPrintable(control->objectName()));

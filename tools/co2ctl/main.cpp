@@ -2,12 +2,12 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "link/port_names.h"
+#include "link/serial_line.h"
 #include "link/settings_folder.h"
 #include "options.h"
 #include "output_format.h"
 #include "protocol/comm_settings_file.h"
 #include "runner.h"
-#include "serial_line.h"
 #include "serve/serve_main.h"
 #include "stop_signals.h"
 
@@ -50,19 +50,25 @@ int main(int argc, char *argv[])
 
     StopSignals stopSignals;
     SerialLine line;
-    if (options.verbose)
-        line.setTrace([](bool sent, const QByteArray &bytes) {
-            printTrace(traceLine(QDateTime::currentDateTime(), sent, bytes));
+    if (options.verbose) {
+        QObject::connect(&line, &SerialLine::sent, [](const QByteArray &bytes) {
+            printTrace(traceLine(QDateTime::currentDateTime(), true, bytes));
         });
-    const QString name =
-        comPort ? QStringLiteral("%1（%2）").arg(options.port, device) : options.port;
-    QString reason;
-    if (!line.open(device, options.baud, name, &reason)) {
-        printError(reason);
+        QObject::connect(&line, &SerialLine::received, [](const QByteArray &bytes) {
+            printTrace(traceLine(QDateTime::currentDateTime(), false, bytes));
+        });
+    }
+    const bool opened = line.open(device, options.baud);
+    // The device it led to, by the name given and its own.
+    const QString name = line.device() == options.port
+                             ? options.port
+                             : QStringLiteral("%1（%2）").arg(options.port, line.device());
+    if (!opened) {
+        printError(openFailureText(line.openFailure(), name));
         return exitcode::PortError;
     }
 
-    Runner runner(options, line);
+    Runner runner(options, line, name);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &runner, &Runner::stop);
     QObject::connect(&runner, &Runner::finished, &app, &QCoreApplication::exit);
     runner.start();

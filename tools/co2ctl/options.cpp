@@ -4,7 +4,7 @@
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 #include "protocol/parameter_value.h"
-#include "protocol/reply_check.h"
+#include "protocol/reply_frames.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCalibrationRow = 4;
 constexpr int kHighestUnicastAddress = 247;
 constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
@@ -143,7 +142,7 @@ class Parser
             fail(QStringLiteral("cal set 的值 \"%1\" 无效，应为 -65535 到 65535 的数").arg(text));
             return;
         }
-        const auto wire = parameterWireValue(kCalibrationRow, *typed, std::nullopt);
+        const auto wire = parameterWireValue(modbus::CalibrationRow, *typed, std::nullopt);
         if (!wire) {
             fail(QStringLiteral("cal set 的值 \"%1\" 取整后不在 0-65535 之内").arg(text));
             return;
@@ -215,7 +214,7 @@ class Parser
             function(v.value("function"), o);
         int start = o.start;
         const int highestStart = o.command == Command::CalibrationGet
-                                     ? 255 - kCalibrationRow - modbus::ParameterRowOffset
+                                     ? 255 - modbus::CalibrationRow - modbus::ParameterRowOffset
                                      : 255;
         setWhole("start", start, 0, highestStart);
         o.start = std::uint8_t(start);

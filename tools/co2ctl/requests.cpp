@@ -4,17 +4,6 @@
 
 namespace {
 
-constexpr int kCalibrationRow = 4;
-
-Ask ask(RequestFrame frame)
-{
-    Ask a;
-    a.frame = withCrc(frame);
-    if (const auto expected = expectedReplyFor(a.frame))
-        a.answers.push_back(*expected);
-    return a;
-}
-
 std::uint8_t high(std::uint16_t value)
 {
     return std::uint8_t(value >> 8);
@@ -27,46 +16,44 @@ std::uint8_t low(std::uint16_t value)
 
 } // namespace
 
-Ask measurementAsk(const Options &o)
+RequestFrame measurementRequest(const Options &o)
 {
-    return ask({o.address, o.function, 0, o.start, 0, std::uint8_t(o.registers)});
+    return withCrc({o.address, o.function, 0, o.start, 0, std::uint8_t(o.registers)});
 }
 
-Ask calibrationReadAsk(const Options &o)
+RequestFrame calibrationReadRequest(const Options &o)
 {
-    const auto reg = std::uint8_t(o.start + kCalibrationRow + modbus::ParameterRowOffset);
-    return ask({o.address, o.function, 0, reg, 0, 1});
+    const auto reg = std::uint8_t(o.start + modbus::CalibrationRow + modbus::ParameterRowOffset);
+    return withCrc({o.address, o.function, 0, reg, 0, 1});
 }
 
-Ask calibrationWriteAsk(const Options &o)
+RequestFrame calibrationWriteRequest(const Options &o)
 {
-    return ask({o.address, modbus::WriteSingleRegister, high(modbus::CalibrationRegister),
-                low(modbus::CalibrationRegister), high(o.calibrationValue),
-                low(o.calibrationValue)});
+    return withCrc({o.address, modbus::WriteSingleRegister, high(modbus::CalibrationRegister),
+                    low(modbus::CalibrationRegister), high(o.calibrationValue),
+                    low(o.calibrationValue)});
 }
 
-Ask addressReadAsk()
+RequestFrame addressReadRequest()
 {
-    return ask({modbus::AnyDevice, modbus::ReadAddress, 0x02, 0, 0, 1});
+    return withCrc({modbus::AnyDevice, modbus::ReadAddress, 0x02, 0, 0, 1});
 }
 
-Ask addressChangeAsk(const Options &o)
+RequestFrame addressChangeRequest(const Options &o)
 {
-    Ask a = ask({o.address, modbus::WriteSingleRegister, high(modbus::AddressRegister),
-                 low(modbus::AddressRegister), 0, o.newAddress});
-    a.answers.push_back(ExpectedReply{0, modbus::ReadAddress, 1, true});
-    return a;
+    return withCrc({o.address, modbus::WriteSingleRegister, high(modbus::AddressRegister),
+                    low(modbus::AddressRegister), 0, o.newAddress});
 }
 
-Ask askFor(const Options &o)
+RequestFrame requestFor(const Options &o)
 {
     switch (o.command) {
-    case Command::CalibrationGet: return calibrationReadAsk(o);
-    case Command::CalibrationSet: return calibrationWriteAsk(o);
-    case Command::AddressGet: return addressReadAsk();
-    case Command::AddressSet: return addressChangeAsk(o);
+    case Command::CalibrationGet: return calibrationReadRequest(o);
+    case Command::CalibrationSet: return calibrationWriteRequest(o);
+    case Command::AddressGet: return addressReadRequest();
+    case Command::AddressSet: return addressChangeRequest(o);
     case Command::Read:
     case Command::Listen: break;
     }
-    return measurementAsk(o);
+    return measurementRequest(o);
 }

@@ -2,37 +2,29 @@
 
 #include "console.h"
 #include "exit_codes.h"
+#include "link/serial_line.h"
 #include "output_format.h"
+#include "protocol/frame_meaning.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
-#include "serial_line.h"
+#include "requests.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kCalibrationRow = 4;
-
-bool isReadFunction(std::uint8_t function)
-{
-    return function == modbus::ReadHoldingRegisters || function == modbus::ReadInputRegisters;
-}
-
-} // namespace
-
-Runner::Runner(const Options &options, SerialLine &line, QObject *parent)
-    : QObject(parent), options_(options), line_(line),
+Runner::Runner(const Options &options, SerialLine &line, const QString &device, QObject *parent)
+    : QObject(parent), options_(options), line_(line), device_(device),
       exchange_(line, options.timeoutMs, options.retries)
 {
     nextRead_.setSingleShot(true);
     nextRead_.setTimerType(Qt::PreciseTimer);
     connect(&nextRead_, &QTimer::timeout, this, &Runner::readNext);
-    connect(&line_, &SerialLine::lost, this, [this](const QString &reason) {
-        printError(QStringLiteral("串口 %1 出错：%2").arg(options_.port, reason));
+    connect(&line_, &SerialLine::lost, this, [this] {
+        printError(QStringLiteral("串口 %1 出错：设备已断开").arg(device_));
         finish(exitcode::PortError);
     });
+    uploads_.setUploading(true);
 }
 
 void Runner::start()
@@ -43,17 +35,17 @@ void Runner::start()
         printLine(csvHeader(options_.registers));
     switch (options_.command) {
     case Command::Read:
-        ask_ = askFor(options_);
+        request_ = requestFor(options_);
         connect(&exchange_, &Exchange::finished, this, &Runner::onReadFinished);
         readNext();
         break;
     case Command::Listen:
-        line_.discardInput();
+        line_.takeWaiting(); // from before the start: not listened for
         connect(&line_, &SerialLine::received, this, &Runner::onListenBytes);
         break;
     default:
         connect(&exchange_, &Exchange::finished, this, &Runner::onSingleFinished);
-        exchange_.start(askFor(options_));
+        exchange_.start(requestFor(options_));
         break;
     }
 }
@@ -73,13 +65,13 @@ void Runner::stop()
 void Runner::readNext()
 {
     cycleStart_ = clock_.elapsed();
-    exchange_.start(ask_);
+    exchange_.start(request_);
 }
 
-void Runner::onReadFinished(const Outcome &outcome)
+void Runner::onReadFinished(const ExchangeOutcome &outcome)
 {
     ++reads_;
-    if (outcome.verdict == Verdict::Answered) {
+    if (outcome.verdict == Verdict::Answer) {
         printReading(
             options_.address,
             measurementRegisters(outcome.reply, modbus::readReplyLength(options_.registers)));
@@ -98,9 +90,9 @@ void Runner::onReadFinished(const Outcome &outcome)
     nextRead_.start(int(std::max<qint64>(wait, 0)));
 }
 
-void Runner::onSingleFinished(const Outcome &outcome)
+void Runner::onSingleFinished(const ExchangeOutcome &outcome)
 {
-    if (outcome.verdict != Verdict::Answered) {
+    if (outcome.verdict != Verdict::Answer) {
         finish(reportFailure(outcome));
         return;
     }
@@ -112,7 +104,7 @@ int Runner::printAnswer(const QByteArray &reply)
     const auto byteAt = [&reply](int i) { return std::uint8_t(reply[i]); };
     switch (options_.command) {
     case Command::CalibrationGet:
-        printLine(parameterText(kCalibrationRow, parameterRegister(reply).value_or(0), '.'));
+        printLine(parameterText(modbus::CalibrationRow, parameterRegister(reply).value_or(0), '.'));
         break;
     case Command::CalibrationSet: printLine(QString::number(byteAt(4) * 256 + byteAt(5))); break;
     case Command::AddressGet: printLine(QString::number(addressByte(reply).value_or(0))); break;
@@ -137,15 +129,10 @@ int Runner::printAnswer(const QByteArray &reply)
 
 void Runner::onListenBytes(const QByteArray &bytes)
 {
-    uploads_.append(bytes);
-    while (const auto frame = uploads_.next()) {
-        const auto function = std::uint8_t((*frame)[1]);
-        if (!isReadFunction(function))
+    for (const Judgement &j : uploads_.received(bytes, clock_.elapsed())) {
+        if (j.verdict != Verdict::Upload)
             continue;
-        auto registers = measurementRegisters(*frame, int(frame->size()));
-        if (registers.empty())
-            continue;
-        printReading(std::uint8_t((*frame)[0]), std::move(registers));
+        printReading(std::uint8_t(j.bytes[0]), measurementRegisters(j.bytes, int(j.bytes.size())));
         if (options_.count != 0 && ++reads_ >= options_.count) {
             finish(exitcode::Success);
             return;
@@ -163,7 +150,7 @@ void Runner::printReading(std::uint8_t address, std::vector<std::uint16_t> regis
         printLine(plainLine(registers));
 }
 
-int Runner::reportFailure(const Outcome &outcome)
+int Runner::reportFailure(const ExchangeOutcome &outcome)
 {
     switch (outcome.verdict) {
     case Verdict::Exception:
@@ -177,13 +164,12 @@ int Runner::reportFailure(const Outcome &outcome)
     case Verdict::Mismatch:
         printError(QStringLiteral("应答与请求不符:") + replyText(outcome.reply));
         return exitcode::BadReply;
-    case Verdict::NoReply:
-    case Verdict::Pending:
-    case Verdict::Answered: break;
+    default: break;
     }
-    printError(QStringLiteral("%1 毫秒内没有应答（共发送 %2 次）")
+    printError(QStringLiteral("%1 在 %2 毫秒内没有应答（共发送 %3 次）")
+                   .arg(device_)
                    .arg(options_.timeoutMs)
-                   .arg(options_.retries + 1));
+                   .arg(outcome.attempts));
     return exitcode::NoReply;
 }
 

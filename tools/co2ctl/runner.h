@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exchange.h"
+#include "link/exchange.h"
 #include "options.h"
-#include "protocol/reply_check.h"
+#include "protocol/reply_matcher.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,7 +18,9 @@ class Runner : public QObject
     Q_OBJECT
 
   public:
-    Runner(const Options &options, SerialLine &line, QObject *parent = nullptr);
+    // `device` is the device the port led to, for the messages about the line.
+    Runner(const Options &options, SerialLine &line, const QString &device,
+           QObject *parent = nullptr);
 
     void start();
     // SIGINT or SIGTERM: a read or listen run ends with success; a single request in flight
@@ -33,19 +35,20 @@ class Runner : public QObject
 
   private:
     void readNext();
-    void onReadFinished(const Outcome &outcome);
-    void onSingleFinished(const Outcome &outcome);
+    void onReadFinished(const ExchangeOutcome &outcome);
+    void onSingleFinished(const ExchangeOutcome &outcome);
     void onListenBytes(const QByteArray &bytes);
     void printReading(std::uint8_t address, std::vector<std::uint16_t> registers);
-    int reportFailure(const Outcome &outcome);
+    int reportFailure(const ExchangeOutcome &outcome);
     int printAnswer(const QByteArray &reply);
     void finish(int exitCode);
 
     Options options_;
     SerialLine &line_;
+    QString device_;
     Exchange exchange_;
-    Ask ask_;
-    ReplyStream uploads_;
+    RequestFrame request_{};
+    ReplyMatcher uploads_; // listen: what comes unasked
     QTimer nextRead_;
     QElapsedTimer clock_;
     qint64 cycleStart_ = 0;

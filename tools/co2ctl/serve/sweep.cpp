@@ -1,9 +1,11 @@
 #include "sweep.h"
 
+#include "link/open_failure.h"
 #include "link/port_names.h"
 #include "options.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
+#include "requests.h"
 
 #include <QDateTime>
 
@@ -16,13 +18,13 @@ constexpr int kBitsPerCharacter = 10; // start, 8 data, stop
 constexpr double kGapCharacters = 3.5;
 constexpr int kShortestGapMs = 2;
 
-Poll pollOf(std::uint8_t address, const Outcome &outcome)
+Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 {
     Poll poll;
     poll.address = address;
     poll.time = QDateTime::currentDateTime();
     switch (outcome.verdict) {
-    case Verdict::Answered: {
+    case Verdict::Answer: {
         const auto registers = measurementRegisters(outcome.reply, modbus::readReplyLength(1));
         poll.result = registers.empty() ? PollResult::Mismatch : PollResult::Good;
         poll.ppm = registers.empty() ? 0 : registers.front();
@@ -31,8 +33,7 @@ Poll pollOf(std::uint8_t address, const Outcome &outcome)
     case Verdict::Exception: poll.result = PollResult::Exception; break;
     case Verdict::Spoiled: poll.result = PollResult::CrcError; break;
     case Verdict::Mismatch: poll.result = PollResult::Mismatch; break;
-    case Verdict::NoReply:
-    case Verdict::Pending: poll.result = PollResult::NoReply; break;
+    default: poll.result = PollResult::NoReply; break; // the exchange ends on none other
     }
     return poll;
 }
@@ -46,7 +47,7 @@ Sweep::Sweep(const SweepSettings &settings, QObject *parent)
         Options o;
         o.address = address;
         o.function = settings_.function;
-        asks_.push_back(measurementAsk(o));
+        requests_.push_back(measurementRequest(o));
     }
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
@@ -63,9 +64,10 @@ int Sweep::frameGapMs(qint32 baud)
     return std::max(kShortestGapMs, int(std::ceil(ms)));
 }
 
-void Sweep::setTrace(std::function<void(bool, const QByteArray &)> trace)
+void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
 {
-    line_.setTrace(std::move(trace));
+    connect(&line_, &SerialLine::sent, this, [trace](const QByteArray &b) { trace(true, b); });
+    connect(&line_, &SerialLine::received, this, [trace](const QByteArray &b) { trace(false, b); });
 }
 
 QString Sweep::device() const
@@ -75,15 +77,16 @@ QString Sweep::device() const
     return com ? portDeviceName(*com, settings_.settingsDir) : settings_.port;
 }
 
-QString Sweep::portName() const
-{
-    const QString path = device();
-    return path == settings_.port ? path : QStringLiteral("%1（%2）").arg(settings_.port, path);
-}
-
 bool Sweep::open(QString *reason)
 {
-    return line_.open(device(), settings_.baud, portName(), reason);
+    if (line_.open(device(), settings_.baud))
+        return true;
+    // The device it led to, by the name given and its own.
+    const QString name = line_.device() == settings_.port
+                             ? settings_.port
+                             : QStringLiteral("%1（%2）").arg(settings_.port, line_.device());
+    *reason = openFailureText(line_.openFailure(), name);
+    return false;
 }
 
 void Sweep::start()
@@ -112,33 +115,33 @@ void Sweep::pollNext()
 {
     if (!running_)
         return;
-    if (current_ >= asks_.size()) {
+    if (current_ >= requests_.size()) {
         startSweep();
         return;
     }
-    exchange_.start(asks_[current_]);
+    exchange_.start(requests_[current_]);
 }
 
-void Sweep::onFinished(const Outcome &outcome)
+void Sweep::onFinished(const ExchangeOutcome &outcome)
 {
     const std::uint8_t address = settings_.addresses[current_];
     ++current_;
     // The next request waits for the line to fall quiet; the next sweep for its time.
     qint64 wait = frameGapMs(settings_.baud);
-    if (current_ >= asks_.size())
+    if (current_ >= requests_.size())
         wait = std::max(wait, sweepStart_ + settings_.intervalMs - clock_.elapsed());
     next_.start(int(wait));
     emit polled(pollOf(address, outcome));
 }
 
-void Sweep::onLost(const QString &reason)
+void Sweep::onLost()
 {
     exchange_.cancel();
     next_.stop();
     if (!running_ || reopen_.isActive())
         return;
     reopen_.start();
-    emit lineLost(reason);
+    emit lineLost(QStringLiteral("设备已断开"));
 }
 
 void Sweep::tryReopen()

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "exchange.h"
+#include "link/exchange.h"
+#include "link/serial_line.h"
+#include "protocol/frame.h"
 #include "sensor_state.h"
-#include "serial_line.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -30,7 +31,7 @@ struct SweepSettings
 // poll went. When the port goes away it says so once and opens the same path again every
 // ReopenMs until it is back, then sweeps at once.
 //
-// The one user of the request engine (SerialLine and Exchange) in the service.
+// The one user of the request engine (the link's SerialLine and Exchange) in the service.
 class Sweep : public QObject
 {
     Q_OBJECT
@@ -45,7 +46,7 @@ class Sweep : public QObject
     void start();
     void stop();
     // Every chunk sent (true) or received (false), for --verbose.
-    void setTrace(std::function<void(bool sent, const QByteArray &bytes)> trace);
+    void setTrace(const std::function<void(bool sent, const QByteArray &bytes)> &trace);
 
     // The quiet time the line needs between two frames: 3.5 characters, at least 2 ms.
     static int frameGapMs(qint32 baud);
@@ -57,15 +58,14 @@ class Sweep : public QObject
 
   private:
     QString device() const;
-    QString portName() const;
     void startSweep();
     void pollNext();
-    void onFinished(const Outcome &outcome);
-    void onLost(const QString &reason);
+    void onFinished(const ExchangeOutcome &outcome);
+    void onLost();
     void tryReopen();
 
     SweepSettings settings_;
-    std::vector<Ask> asks_; // one per address
+    std::vector<RequestFrame> requests_; // one per address
     SerialLine line_;
     Exchange exchange_;
     QTimer next_;   // the next poll of this sweep, or the next sweep

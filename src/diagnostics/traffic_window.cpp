@@ -1,6 +1,5 @@
 #include "traffic_window.h"
 
-#include "command_line.h"
 #include "traffic_log.h"
 #include "traffic_record_model.h"
 
@@ -29,14 +28,14 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 
 } // namespace
 
-TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
+TrafficWindow::TrafficWindow(TrafficLog &log, const QString &version, QWidget *parent)
     : QWidget(parent, Qt::Window), log_(log), tabs_(new QTabWidget(this)),
       model_(new TrafficRecordModel(TrafficLog::MaxLines, this)), view_(new QListView),
       pause_(button(QStringLiteral("暂停"), "cmdPause", this)), buttons_(new QHBoxLayout),
       note_(new QLabel(this))
 {
     setObjectName("trafficWindow");
-    setWindowTitle(QStringLiteral("通信记录 — %1").arg(versionText()));
+    setWindowTitle(QStringLiteral("通信记录 — %1").arg(version));
     resize(780, 480);
 
     view_->setObjectName("trafficView");

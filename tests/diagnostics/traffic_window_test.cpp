@@ -1,10 +1,10 @@
 // "通信记录" on the real window: opened from the status line and by Ctrl+L, the record of a
 // request and its reply, the cap of the kept lines, pause, clear and save.
-#include "protocol/frame.h"
+#include "diagnostics/traffic_window.h"
+#include "diagnostics/trend_view.h"
+#include "support/frames.h"
 #include "support/window_on_fake_comm.h"
 #include "window/command_line.h"
-#include "window/traffic_window.h"
-#include "window/trend_view.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -52,23 +52,15 @@ void appendLines(TrafficLog &log, int from, int to)
         log.append(QString("line %1").arg(i));
 }
 
-// A reading of `ppm` as the device sends it, CRC included.
-QByteArray readingReply(int ppm)
-{
-    QByteArray bytes = QByteArray::fromHex("010302");
-    bytes.append(char(ppm >> 8));
-    bytes.append(char(ppm & 0xFF));
-    const auto crc = crc16(reinterpret_cast<const std::uint8_t *>(bytes.constData()), 5);
-    bytes.append(char(crc & 0xFF));
-    bytes.append(char(crc >> 8));
-    return bytes;
-}
-
-// A query sent at `at` and its reply 20 ms later.
+// The answer to a query, judged at `at`.
 void readingAt(TrafficRecorder &recorder, const QDateTime &at, int ppm)
 {
-    recorder.sent(QByteArray::fromHex("010300000001840A"), at);
-    recorder.received(readingReply(ppm), at.addMSecs(20));
+    Judgement answer;
+    answer.verdict = Verdict::Answer;
+    answer.request = request("01 03 00 00 00 01");
+    answer.bytes = registerReply(1, 3, {std::uint16_t(ppm)});
+    answer.newest = true;
+    recorder.take(answer, at);
 }
 
 } // namespace
@@ -107,25 +99,26 @@ void TrafficWindowTest::opens()
     WindowOnFakeComm w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    QVERIFY(!w.window->trafficWindow());
+    QVERIFY(!w.window->diagnostics().trafficWindow());
     if (byShortcut)
         QTest::keyClick(w.window.get(), Qt::Key_L, Qt::ControlModifier);
     else
         w.window->findChild<QPushButton *>("cmdTrafficRecord")->click();
-    QVERIFY(w.window->trafficWindow());
-    QVERIFY(w.window->trafficWindow()->isVisible());
-    QCOMPARE(w.window->trafficWindow()->windowTitle(), QString("通信记录 — " + versionText()));
+    QVERIFY(w.window->diagnostics().trafficWindow());
+    QVERIFY(w.window->diagnostics().trafficWindow()->isVisible());
+    QCOMPARE(w.window->diagnostics().trafficWindow()->windowTitle(),
+             QString("通信记录 — " + versionText()));
 }
 
 void TrafficWindowTest::recordsARequestAndItsReply()
 {
     WindowOnFakeComm w;
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     w.ui().comDoOnce->click();
     w.comm->deliver(QByteArray::fromHex("010302"
                                         "01A4"
                                         "B86F"));
-    QTRY_COMPARE(w.window->trafficLog().size(), 2);
+    QTRY_COMPARE(w.window->diagnostics().log().size(), 2);
     QTRY_COMPARE(viewRows(record), 2);
     const QStringList lines = viewText(record).split('\n');
     const QString time = "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d";
@@ -144,8 +137,8 @@ void TrafficWindowTest::recordsARequestAndItsReply()
 void TrafficWindowTest::keepsTheLastLines()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     const int extra = 50;
     for (int i = 1; i <= TrafficLog::MaxLines + extra; ++i) {
         log.append(QString("line %1").arg(i));
@@ -163,8 +156,8 @@ void TrafficWindowTest::keepsTheLastLines()
 void TrafficWindowTest::pauseClearAndSave()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     log.append("one");
     QTRY_COMPARE(viewText(record), QString("one"));
 
@@ -194,17 +187,18 @@ void TrafficWindowTest::pauseClearAndSave()
 void TrafficWindowTest::trendShowsTheLastTenMinutes()
 {
     WindowOnFakeComm w;
-    TrafficRecorder &recorder = w.window->trafficRecorder();
+    TrafficRecorder &recorder = w.window->diagnostics().recorder();
     const QDateTime now = QDateTime::currentDateTime();
     for (int minute = 0; minute < 15; ++minute) // 400 ppm 14 minutes ago ... 540 ppm now
         readingAt(recorder, now.addSecs(60 * qint64(minute - 14)), 400 + 10 * minute);
 
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     QCOMPARE(record.tabs()->count(), 2);
     QCOMPARE(record.tabs()->tabText(1), QString("趋势"));
-    QVERIFY(!w.window->trendView()); // made when first looked at, with what was kept before
+    QVERIFY(!w.window->diagnostics()
+                 .trendView()); // made when first looked at, with what was kept before
     record.tabs()->setCurrentIndex(1);
-    TrendView *trend = w.window->trendView();
+    TrendView *trend = w.window->diagnostics().trendView();
     QVERIFY(trend && trend->isVisible());
     trend->flush();
     QCOMPARE(trend->series()->count(), 11); // the last ten minutes: 440 ... 540
@@ -227,8 +221,8 @@ void TrafficWindowTest::trendShowsTheLastTenMinutes()
 void TrafficWindowTest::hiddenRecordWaitsAndCatchesUp()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     log.append("one");
     QTRY_COMPARE(viewText(record), QString("one"));
 
@@ -255,8 +249,8 @@ void TrafficWindowTest::letsGoOfDroppedLinesUnlessPaused()
 {
     QFETCH(bool, paused);
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     appendLines(log, 1, 2000);
     QTRY_COMPARE(viewRows(record), 2000);
     if (paused)
@@ -284,8 +278,8 @@ void TrafficWindowTest::letsGoOfDroppedLinesUnlessPaused()
 void TrafficWindowTest::followsTheNewestUnlessScrolledUp()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&record));
     QScrollBar *bar = record.view()->verticalScrollBar();
     const auto last = [&] { return viewRow(record, viewRows(record) - 1); };
@@ -327,8 +321,8 @@ void TrafficWindowTest::followsTheNewestUnlessScrolledUp()
 void TrafficWindowTest::copiesTheSelectedRows()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     QVERIFY(QTest::qWaitForWindowActive(&record));
     appendLines(log, 1, 5);
     QTRY_COMPARE(viewRows(record), 5);
@@ -358,8 +352,8 @@ void TrafficWindowTest::copiesTheSelectedRows()
 void TrafficWindowTest::longLinesAreNotCut()
 {
     WindowOnFakeComm w;
-    TrafficLog &log = w.window->trafficLog();
-    TrafficWindow &record = w.window->openTrafficWindow();
+    TrafficLog &log = w.window->diagnostics().log();
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&record));
     const QString longLine =
         "01 03" + QString(" FF").repeated(200) + QString(" 查询浓度").repeated(20);

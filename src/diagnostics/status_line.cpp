@@ -1,7 +1,7 @@
 #include "status_line.h"
 
-#include "link/serial_comm.h"
-#include "traffic_recorder.h"
+#include "link/comm_control.h"
+#include "protocol/reply_matcher.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,9 +25,8 @@ QString portStateText(const CommControl &comm)
     if (comm.CommPort() == 0)
         return QStringLiteral("未选择串口");
     QString text = QStringLiteral("COM%1").arg(comm.CommPort());
-    if (const auto *serial = qobject_cast<const SerialComm *>(&comm);
-        serial && !serial->deviceName().isEmpty())
-        text += QStringLiteral(" → ") + serial->deviceName();
+    if (!comm.deviceName().isEmpty())
+        text += QStringLiteral(" → ") + comm.deviceName();
     if (!comm.PortOpen()) {
         const QString reason = comm.openFailureReason(); // names the port and device itself
         return reason.isEmpty() ? text + QStringLiteral(" 未打开") : reason;
@@ -59,7 +58,7 @@ StatusLine::StatusLine(QWidget *parent)
     grid->setColumnStretch(1, 2);
     setFixedHeight(Height);
     showOutcome({});
-    showCounts(TrafficCounts{});
+    showCounts(LineCounts{});
 }
 
 void StatusLine::showPort(const CommControl &comm)
@@ -72,13 +71,14 @@ void StatusLine::showOutcome(const QString &outcome)
     outcome_->setText(outcome.isEmpty() ? QStringLiteral("尚未发送请求") : outcome);
 }
 
-void StatusLine::showCounts(const TrafficCounts &c)
+void StatusLine::showCounts(const LineCounts &c)
 {
-    // One pass over the pattern: this runs twice per request, also when polling fast.
-    counts_->setText(QStringLiteral("请求 %1  正常 %2  无应答 %3  CRC错误 %4  异常 %5  不符 %6")
-                         .arg(QString::number(c.requests), QString::number(c.good),
-                              QString::number(c.noReply), QString::number(c.crcErrors),
-                              QString::number(c.exceptions), QString::number(c.mismatches)));
+    // One pass over the pattern: this runs a few times per request, also when polling fast.
+    counts_->setText(
+        QStringLiteral("请求 %1  正常 %2  迟到 %3  无应答 %4  CRC错误 %5  异常 %6  不符 %7")
+            .arg(QString::number(c.requests), QString::number(c.good), QString::number(c.late),
+                 QString::number(c.noReply), QString::number(c.crcErrors),
+                 QString::number(c.exceptions), QString::number(c.mismatches)));
 }
 
 void StatusLine::showCsv(const QString &text)

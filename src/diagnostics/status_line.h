@@ -5,7 +5,7 @@
 class CommControl;
 class QLabel;
 class QPushButton;
-struct TrafficCounts;
+struct LineCounts;
 
 // The line under the fixed window: the port as it is, how the last request went, the running
 // counts since start, and the buttons that open the windows beside the main one.
@@ -20,7 +20,7 @@ class StatusLine : public QWidget
 
     void showPort(const CommControl &comm);
     void showOutcome(const QString &outcome);
-    void showCounts(const TrafficCounts &counts);
+    void showCounts(const LineCounts &counts);
     // What the readings file is doing: its name while it is written, or why it cannot be.
     void showCsv(const QString &text);
 

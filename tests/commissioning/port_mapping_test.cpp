@@ -1,7 +1,7 @@
+#include "commissioning/port_mapping_dialog.h"
 #include "link/port_names.h"
 #include "support/program_dir.h"
 #include "support/virtual_serial_pair.h"
-#include "window/port_mapping_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,7 +27,8 @@ class TrafficWindow : public QWidget
     // How many lines the log has dropped that the view may still hold, unless paused.
     static constexpr int StaleRows = 500;
 
-    explicit TrafficWindow(TrafficLog &log, QWidget *parent = nullptr);
+    // `version` ("co2panel 1.2.3") goes into the title.
+    TrafficWindow(TrafficLog &log, const QString &version, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return tabs_; }
     QListView *view() const { return view_; }

@@ -1,0 +1,90 @@
+#include "traffic_recorder.h"
+
+#include "panel/pending_requests.h"
+#include "protocol/frame_meaning.h"
+#include "protocol/reply_decoding.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+TrafficRecord::Direction directionOf(const Judgement &j)
+{
+    if (j.verdict == Verdict::Sent)
+        return TrafficRecord::Direction::Out;
+    return j.atTimeout ? TrafficRecord::Direction::Event : TrafficRecord::Direction::In;
+}
+
+QString directionText(TrafficRecord::Direction direction)
+{
+    switch (direction) {
+    case TrafficRecord::Direction::Out: return QStringLiteral("发");
+    case TrafficRecord::Direction::In: return QStringLiteral("收");
+    case TrafficRecord::Direction::Event: break;
+    }
+    return QStringLiteral("--");
+}
+
+} // namespace
+
+QString recordLine(const TrafficRecord &record)
+{
+    // By hand: QDateTime::toString goes through the locale, a cost on every line.
+    const QTime t = record.time.time();
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d ", t.hour(), t.minute(), t.second(),
+                  t.msec());
+    QString line = QLatin1String(clock) + directionText(record.direction);
+    if (!record.bytes.isEmpty())
+        line += replyText(record.bytes);
+    return line + "  " + record.meaning;
+}
+
+void TrafficRecorder::listenTo(PendingRequests &pending)
+{
+    connect(&pending, &PendingRequests::judged, this,
+            [this](const Judgement &j, const QDateTime &at) {
+                hear({j, at});
+            });
+    connect(&pending, &PendingRequests::deviceLost, this, [this](const QDateTime &at) {
+        hear({std::nullopt, at});
+    });
+}
+
+void TrafficRecorder::hear(Heard heard)
+{
+    if (heard_.empty())
+        QMetaObject::invokeMethod(this, &TrafficRecorder::takeHeard, Qt::QueuedConnection);
+    heard_.push_back(std::move(heard));
+}
+
+void TrafficRecorder::takeHeard()
+{
+    const std::vector<Heard> heard = std::exchange(heard_, {});
+    for (const Heard &h : heard) {
+        if (h.judgement)
+            take(*h.judgement, h.at);
+        else
+            deviceLost(h.at);
+    }
+}
+
+void TrafficRecorder::take(const Judgement &j, const QDateTime &at)
+{
+    emit recorded(TrafficRecord{at, directionOf(j), j.bytes, judgementMeaning(j)});
+    counts_.add(j);
+    if (const auto outcome = outcomeText(j))
+        lastOutcome_ = *outcome;
+    if (const auto r = readingIn(j))
+        emit reading(at, r->address, r->ppm);
+    emit outcomeChanged();
+}
+
+void TrafficRecorder::deviceLost(const QDateTime &at)
+{
+    emit recorded(
+        TrafficRecord{at, TrafficRecord::Direction::Event, {}, QStringLiteral("设备已断开")});
+    lastOutcome_ = QStringLiteral("设备已断开");
+    emit outcomeChanged();
+}

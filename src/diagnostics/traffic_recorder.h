@@ -1,0 +1,70 @@
+#pragma once
+
+#include "protocol/reply_matcher.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class PendingRequests;
+
+// One line of the traffic record: a request, a frame received, or an event of the line.
+struct TrafficRecord
+{
+    enum class Direction { Out, In, Event };
+
+    QDateTime time;
+    Direction direction = Direction::Out;
+    QByteArray bytes;
+    QString meaning;
+};
+
+// "09:41:02.123 收 01 03 02 01 A4 B8 6F  浓度 420 ppm (23 ms)"
+QString recordLine(const TrafficRecord &record);
+
+// Turns the verdicts on the window's requests into the record's lines, the running counts, how
+// the newest request went and the concentration readings for the CSV file and the trend. It
+// only listens: the handlers do not know it is there, and it takes every verdict from the same
+// place as they do, so what it says agrees with the boxes.
+class TrafficRecorder : public QObject
+{
+    Q_OBJECT
+
+  public:
+    using QObject::QObject;
+
+    // Hears every verdict and the device's loss; each is taken once the event that brought it
+    // is over, so that the record never delays a request or the reply shown.
+    void listenTo(PendingRequests &pending);
+
+    // The same at once, for tests.
+    void take(const Judgement &judgement, const QDateTime &at);
+    void deviceLost(const QDateTime &at);
+
+    const LineCounts &counts() const { return counts_; }
+    // How the newest request went: "应答 23 ms", "无应答", "CRC错误", ...
+    QString lastOutcome() const { return lastOutcome_; }
+
+  signals:
+    void recorded(const TrafficRecord &record);
+    // A concentration reading: an answer shown in the value box, or a reading sent unasked.
+    void reading(const QDateTime &at, int address, int ppm);
+    // lastOutcome() or counts() changed.
+    void outcomeChanged();
+
+  private:
+    struct Heard
+    {
+        std::optional<Judgement> judgement; // nothing: the device was lost
+        QDateTime at;
+    };
+    void hear(Heard heard);
+    void takeHeard();
+
+    std::vector<Heard> heard_; // not taken yet
+    LineCounts counts_;
+    QString lastOutcome_;
+};

@@ -1,0 +1,106 @@
+#include "exchange.h"
+
+#include "serial_line.h"
+
+#include <algorithm>
+
+namespace {
+
+// What came in one attempt is kept up to this many bytes, to be shown when it answered nothing.
+constexpr qsizetype kMostHeard = 256;
+
+} // namespace
+
+Exchange::Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent)
+    : QObject(parent), line_(line), timeoutMs_(timeoutMs), retries_(retries)
+{
+    clock_.start();
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &Exchange::onTimeout);
+    connect(&line_, &SerialLine::received, this, &Exchange::onReceived);
+}
+
+void Exchange::start(const RequestFrame &request)
+{
+    request_ = request;
+    attempts_ = 0;
+    running_ = true;
+    attempt();
+}
+
+void Exchange::cancel()
+{
+    running_ = false;
+    timer_.stop();
+    matcher_.forget();
+}
+
+void Exchange::attempt()
+{
+    ++attempts_;
+    // What came before the request answers nothing of it, nor of the attempt before.
+    matcher_.forget();
+    line_.takeWaiting();
+    matcher_.forget();
+    heard_.clear();
+    const QByteArray frame(reinterpret_cast<const char *>(request_.data()),
+                           qsizetype(request_.size()));
+    // A frame that did not go out is not answered: the time-out tells.
+    line_.send(frame);
+    take(matcher_.sent(request_, clock_.elapsed(), timeoutMs_));
+}
+
+void Exchange::onReceived(const QByteArray &bytes)
+{
+    if (!running_)
+        return;
+    if (heard_.size() < kMostHeard)
+        heard_.append(bytes.left(kMostHeard - heard_.size()));
+    take(matcher_.received(bytes, clock_.elapsed()));
+}
+
+void Exchange::onTimeout()
+{
+    if (running_)
+        take(matcher_.expire(clock_.elapsed()));
+}
+
+void Exchange::take(const ReplyMatcher::Judgements &judgements)
+{
+    for (const Judgement &j : judgements) {
+        emit judged(j);
+        if (!running_)
+            return;
+        switch (j.verdict) {
+        case Verdict::Answer:
+        case Verdict::Exception:
+        case Verdict::Spoiled:
+        case Verdict::NoReply:
+        case Verdict::Mismatch: settle(j); return;
+        default: break;
+        }
+    }
+    if (const auto deadline = matcher_.nextDeadline())
+        timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 0)));
+}
+
+void Exchange::settle(const Judgement &j)
+{
+    timer_.stop();
+    const bool answered = j.verdict == Verdict::Answer || j.verdict == Verdict::Exception;
+    if (!answered && attempts_ <= retries_) {
+        attempt();
+        return;
+    }
+    running_ = false;
+    matcher_.forget();
+    ExchangeOutcome outcome;
+    outcome.verdict = j.verdict;
+    // An answer or an exception is its frame; otherwise whatever came is what there is to show.
+    outcome.reply = answered || heard_.isEmpty() ? j.bytes : heard_;
+    outcome.exceptionCode = j.exceptionCode;
+    outcome.attempts = attempts_;
+    outcome.elapsedMs = j.elapsedMs;
+    emit finished(outcome);
+}

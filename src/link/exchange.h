@@ -1,0 +1,66 @@
+#pragma once
+
+#include "protocol/frame.h"
+#include "protocol/reply_matcher.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+
+class SerialLine;
+
+// How one request ended, after its retries.
+struct ExchangeOutcome
+{
+    // Answer, Exception, Spoiled (bytes came, but no whole answer with a good CRC), Mismatch
+    // (only frames that answer something else) or NoReply (nothing at all).
+    Verdict verdict = Verdict::NoReply;
+    QByteArray reply; // the answer, the exception, or what came in the last attempt
+    std::uint8_t exceptionCode = 0;
+    int attempts = 0;
+    qint64 elapsedMs = 0; // of the last attempt
+};
+
+// One request on the line at a time: sends it, judges what comes back with the reply matcher
+// and waits for its answer up to the time-out; sends it again, up to the given number of
+// retries, while no answer has come. An exception is an answer: not retried.
+class Exchange : public QObject
+{
+    Q_OBJECT
+
+  public:
+    Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent = nullptr);
+
+    void setTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
+    void setRetries(int retries) { retries_ = retries; }
+
+    void start(const RequestFrame &request);
+    void cancel();
+    bool isRunning() const { return running_; }
+
+  signals:
+    // Every verdict on the way, the request's own and every frame's.
+    void judged(const Judgement &judgement);
+    void finished(const ExchangeOutcome &outcome);
+
+  private:
+    void attempt();
+    void onReceived(const QByteArray &bytes);
+    void onTimeout();
+    void take(const ReplyMatcher::Judgements &judgements);
+    void settle(const Judgement &judgement);
+
+    SerialLine &line_;
+    int timeoutMs_;
+    int retries_;
+    int attempts_ = 0;
+    bool running_ = false;
+    RequestFrame request_{};
+    QByteArray heard_; // what came in this attempt
+    ReplyMatcher matcher_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+};

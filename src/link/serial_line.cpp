@@ -1,0 +1,139 @@
+#include "serial_line.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+QString resolvedDevice(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : path;
+}
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent)
+{
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLine::readAll);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onError);
+}
+
+bool SerialLine::open(const QString &path, qint32 baudRate)
+{
+    close();
+    path_ = path;
+    // By the device's own path, so that two names for it share one lock file.
+    device_ = resolvedDevice(path);
+    port_.setPortName(device_);
+    port_.setBaudRate(baudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        openFailure_ = classifyOpenFailure(openAttemptOn(device_, port_.error()));
+        port_.clearError();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // Besides Qt's lock file, the advisory lock other serial tools take on the device itself.
+    if (::flock(port_.handle(), LOCK_EX | LOCK_NB) != 0) {
+        port_.close();
+        openFailure_ = OpenFailure::InUse;
+        return false;
+    }
+#endif
+    openFailure_ = OpenFailure::None;
+    return true;
+}
+
+void SerialLine::close()
+{
+    if (!port_.isOpen())
+        return;
+    readAll(); // what came before the close is still handed on
+    port_.close();
+}
+
+bool SerialLine::setBaudRate(qint32 baudRate)
+{
+    if (!port_.isOpen())
+        return port_.setBaudRate(baudRate);
+    if (port_.setBaudRate(baudRate))
+        return true;
+    port_.clearError();
+    return false;
+}
+
+bool SerialLine::send(const QByteArray &bytes)
+{
+    if (!port_.isOpen())
+        return false;
+    // Straight to the device rather than at the next turn of the event loop, so that a close
+    // that follows does not drop them. A request fits the driver's buffer; going through
+    // QSerialPort's own buffer would also wake the event loop once more to report it writable.
+    qsizetype written = 0;
+#ifdef Q_OS_UNIX
+    if (port_.bytesToWrite() == 0)
+        written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
+#endif
+    if (written > 0)
+        emit sent(bytes.left(written));
+    const QByteArray rest = bytes.mid(written);
+    if (rest.isEmpty())
+        return true;
+    const qint64 queued = port_.write(rest);
+    if (queued > 0)
+        emit sent(rest.left(queued));
+    if (queued != rest.size())
+        return false;
+    port_.flush();
+    return port_.isOpen();
+}
+
+void SerialLine::takeWaiting()
+{
+    if (!port_.isOpen())
+        return;
+    readAll();
+#ifdef Q_OS_UNIX
+    // Bytes the driver holds but QSerialPort has not read yet; the port is non-blocking.
+    char chunk[256];
+    for (;;) {
+        const auto got = ::read(port_.handle(), chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        emit received(QByteArray(chunk, got));
+    }
+#endif
+}
+
+void SerialLine::discardOutput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Output);
+}
+
+void SerialLine::readAll()
+{
+    if (!port_.isOpen() || port_.bytesAvailable() == 0)
+        return;
+    const QByteArray bytes = port_.readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}
+
+void SerialLine::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    port_.clearError();
+    if (!port_.isOpen())
+        return;
+    // A vanished device keeps reporting the error as fast as it can: close at the first one.
+    readAll();
+    port_.close();
+    emit lost();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "open_failure.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The one serial line of a program: a device opened 8N1 without flow control and held alone
+// (Qt's lock file, the terminal's exclusive mode and an exclusive flock on the device, so that
+// another name for a held port is refused too), bytes written straight to the device, every byte
+// received handed on once in order, and the device's going away told.
+//
+// Sending and taking what waits are virtual, so that tests can put a line in memory under the
+// exchange.
+class SerialLine : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit SerialLine(QObject *parent = nullptr);
+    ~SerialLine() override = default;
+
+    // Opens the device that `path` leads to (a link is followed to the device itself).
+    bool open(const QString &path, qint32 baudRate);
+    void close();
+    bool isOpen() const { return port_.isOpen(); }
+    bool setBaudRate(qint32 baudRate);
+
+    // The path given to the last open, and the device it led to.
+    QString path() const { return path_; }
+    QString device() const { return device_; }
+    // Why the last open failed; None when it opened.
+    OpenFailure openFailure() const { return openFailure_; }
+
+    // Sends the bytes; false when not all of them went out.
+    virtual bool send(const QByteArray &bytes);
+    // Hands on (as `received`) whatever the driver holds now, so nothing waits unseen.
+    virtual void takeWaiting();
+    // Drops bytes not sent yet.
+    void discardOutput();
+    qint64 bytesToWrite() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
+
+  signals:
+    void sent(const QByteArray &bytes);
+    void received(const QByteArray &bytes);
+    // The device went away; the line has been closed.
+    void lost();
+
+  private:
+    void readAll();
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    QString path_;
+    QString device_;
+    OpenFailure openFailure_ = OpenFailure::None;
+};
+
+// The device a path leads to: links followed; the path itself when nothing is there.
+QString resolvedDevice(const QString &path);
