@@ -1,5 +1,6 @@
 #include "metrics.h"
 
+#include <civetweb.h>
 #include <exception>
 #include <prometheus/counter.h>
 #include <prometheus/exposer.h>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int kServerThreads = 2;
+constexpr unsigned kCivetwebIpv6 = 8; // mg_check_feature's bit for IPv6
 
 template <typename Builder>
 auto &family(Builder builder, const char *name, const char *help, prometheus::Registry &registry)
@@ -40,10 +42,16 @@ Metrics::~Metrics() = default;
 
 bool Metrics::listen(const QString &address, QString *reason)
 {
+    if (address.startsWith('[') && mg_check_feature(kCivetwebIpv6) == 0) {
+        *reason = QStringLiteral("这里的 civetweb（prometheus-cpp 的 HTTP 服务）不支持 IPv6，"
+                                 "请用 IPv4 地址");
+        return false;
+    }
     try {
         exposer_ = std::make_unique<prometheus::Exposer>(address.toStdString(), kServerThreads);
     } catch (const std::exception &e) {
-        *reason = QString::fromUtf8(e.what());
+        *reason =
+            QStringLiteral("端口已被占用或地址不属于本机（%1）").arg(QString::fromUtf8(e.what()));
         return false;
     }
     exposer_->RegisterCollectable(registry_);
