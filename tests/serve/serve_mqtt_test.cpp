@@ -130,7 +130,8 @@ void TestServeMqtt::retainedStateAndAvailability()
     const QJsonObject answering =
         QJsonDocument::fromJson(Subscriber::retained(broker_->port(), topic("1/diagnostics")))
             .object();
-    QVERIFY(answering.value("good").toInt() >= 3);
+    QVERIFY(answering.value("good").toInt() >= 1); // sent at most every 10 s when polled faster
+    QCOMPARE(answering.value("requests").toInt(), answering.value("good").toInt());
     QVERIFY(answering.value("last_good")
                 .toString()
                 .startsWith(QDate::currentDate().toString(Qt::ISODate)));

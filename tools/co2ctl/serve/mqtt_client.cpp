@@ -95,7 +95,6 @@ bool MqttClient::start(const QString &willTopic, const QByteArray &willPayload, 
     mosquitto_disconnect_callback_set(client_, onDisconnect);
     mosquitto_publish_callback_set(client_, onPublish);
     mosquitto_message_callback_set(client_, onMessage);
-    mosquitto_log_callback_set(client_, onLog);
 
     int code = MOSQ_ERR_SUCCESS;
     if (!settings_.user.isEmpty())
@@ -129,6 +128,9 @@ void MqttClient::attempt()
     refusal_.clear();
     lastError_.clear();
     abandoned_ = false;
+    // libmosquitto's log tells why a TLS handshake failed; it is listened to only while
+    // connecting, since it formats a line for every packet while it is listened to.
+    mosquitto_log_callback_set(client_, onLog);
     const int code = mosquitto_connect_async(client_, settings_.host.toUtf8().constData(),
                                              settings_.brokerPort(), KeepAliveSeconds);
     const int error = errno;
@@ -320,6 +322,7 @@ void MqttClient::onConnect(mosquitto *, void *userData, int code)
         return; // libmosquitto closes the connection and says so through onDisconnect
     }
     client->connected_ = true;
+    mosquitto_log_callback_set(client->client_, nullptr);
     client->retryMs_ = FirstRetryMs;
     client->connectTimeout_.stop();
     emit client->connected();

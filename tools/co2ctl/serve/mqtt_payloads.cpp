@@ -69,9 +69,10 @@ QByteArray diagnosticsPayload(const SensorState &state)
     for (PollResult result : {PollResult::Good, PollResult::NoReply, PollResult::CrcError,
                               PollResult::Exception, PollResult::Mismatch})
         o.insert(QLatin1String(resultName(result)), qint64(state.count(result)));
-    o.insert(QStringLiteral("last_good"), state.lastGood().isValid()
-                                              ? QJsonValue(isoTimeWithOffset(state.lastGood()))
-                                              : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("last_good"),
+             state.lastGood().isValid()
+                 ? QJsonValue(isoTimeWithOffset(state.lastGood().toLocalTime()))
+                 : QJsonValue(QJsonValue::Null));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -62,6 +62,7 @@ Service::Service(const ServeOptions &options, const QByteArray &password, QObjec
 {
     for (std::uint8_t address : options_.addresses)
         sensors_[address] = SensorState();
+    clock_.start();
     connect(&sweep_, &Sweep::polled, this, &Service::onPolled);
     connect(&sweep_, &Sweep::lineLost, this, &Service::onLineLost);
     connect(&sweep_, &Sweep::lineBack, this, &Service::onLineBack);
@@ -138,10 +139,13 @@ void Service::onPolled(const Poll &poll)
     if (metrics_)
         metrics_->take(poll, state);
     if (mqtt_) {
-        const QString &base = options_.mqtt.topicBase;
         if (poll.result == PollResult::Good)
-            mqtt_->publish(sensorTopic(base, poll.address, PpmLeaf), ppmPayload(poll.ppm));
-        mqtt_->publish(sensorTopic(base, poll.address, DiagnosticsLeaf), diagnosticsPayload(state));
+            mqtt_->publish(sensorTopic(options_.mqtt.topicBase, poll.address, PpmLeaf),
+                           ppmPayload(poll.ppm));
+        const auto sent = diagnosticsSent_.find(poll.address);
+        if (changed || sent == diagnosticsSent_.end() ||
+            clock_.elapsed() - sent->second >= DiagnosticsEveryMs)
+            publishDiagnostics(poll.address, state);
     }
     if (!changed)
         return;
@@ -240,7 +244,14 @@ void Service::publishSensor(std::uint8_t address, const SensorState &state)
                        availabilityPayload(state.availability()));
     if (state.ppm())
         mqtt_->publish(sensorTopic(base, address, PpmLeaf), ppmPayload(*state.ppm()));
-    mqtt_->publish(sensorTopic(base, address, DiagnosticsLeaf), diagnosticsPayload(state));
+    publishDiagnostics(address, state);
+}
+
+void Service::publishDiagnostics(std::uint8_t address, const SensorState &state)
+{
+    mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, DiagnosticsLeaf),
+                   diagnosticsPayload(state));
+    diagnosticsSent_[address] = clock_.elapsed();
 }
 
 void Service::publishDiscovery()

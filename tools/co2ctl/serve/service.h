@@ -5,6 +5,7 @@
 #include "sweep.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,10 @@ class Service : public QObject
     Q_OBJECT
 
   public:
+    // A sensor's diagnostics go out after a poll at most this often, and at once when its
+    // availability changes.
+    static constexpr qint64 DiagnosticsEveryMs = 10000;
+
     Service(const ServeOptions &options, const QByteArray &password, QObject *parent = nullptr);
     ~Service() override;
 
@@ -46,12 +51,15 @@ class Service : public QObject
     void onBrokerMessage(const QString &topic, const QByteArray &payload);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
     void publishSensor(std::uint8_t address, const SensorState &state);
+    void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void publishDiscovery();
     void log(const QString &line);
     QString brokerName() const;
 
     ServeOptions options_;
     std::map<std::uint8_t, SensorState> sensors_;
+    std::map<std::uint8_t, qint64> diagnosticsSent_; // on clock_
+    QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;
     std::unique_ptr<Metrics> metrics_;

@@ -22,7 +22,7 @@ Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 {
     Poll poll;
     poll.address = address;
-    poll.time = QDateTime::currentDateTime();
+    poll.time = QDateTime::currentDateTimeUtc(); // local time only where it is written out
     switch (outcome.verdict) {
     case Verdict::Answer: {
         const auto registers = measurementRegisters(outcome.reply, modbus::readReplyLength(1));
