@@ -3,7 +3,7 @@
 BUILD = build
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build package run demo screenshot test test-asan check-format format tidy bench fuzz clean
+.PHONY: all deps build package run demo screenshot translations test test-asan check-format format tidy bench fuzz clean
 
 all: build
 
@@ -27,9 +27,16 @@ run: build
 demo: build
 	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
 
-# docs/screenshot.png and docs/screenshot-record.png, taken on a virtual X display.
+# docs/screenshot.png, docs/screenshot-record.png and docs/screenshot-en.png, taken on a virtual X
+# display.
 screenshot: build
-	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png docs/screenshot-record.png
+	unset QT_QPA_PLATFORM; scripts/screenshot.sh $(BUILD) docs/screenshot.png docs/screenshot-record.png \
+		docs/screenshot-en.png
+
+# translations/*.ts after texts were wrapped, changed or removed in the sources (lupdate); the new
+# ones are then translated in Qt Linguist: /usr/lib/qt6/bin/linguist translations/co2panel_en.ts
+translations: deps $(BUILD)/CMakeCache.txt
+	cmake --build --preset default --target update_translations
 
 # The gates, then every test, then every test again under the sanitizers.
 test: build check-format tidy

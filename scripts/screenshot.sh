@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: co2panel on a virtual X display, after one press of "单次" against
 # the simulated sensor; then docs/screenshot-record.png: the window polling, with the traffic
-# record and its trend beside it. Installs Xvfb, xdotool and ImageMagick when missing.
+# record and its trend beside it; then docs/screenshot-en.png: the window in English after one
+# press of "Single". Installs Xvfb, xdotool and ImageMagick when missing.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs/screenshot.png}
 record_out=${3:-docs/screenshot-record.png}
+english_out=${4:-docs/screenshot-en.png}
 ppm=618
 
 scripts/install-deps.sh xvfb xdotool imagemagick
@@ -35,8 +37,9 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '^co2sim: COM1 -> ' "$work/sim.log" && break; sleep 0.1; done
 grep -q '^co2sim: COM1 -> ' "$work/sim.log" || { echo "co2sim did not start" >&2; exit 1; }
 
-QT_QPA_PLATFORM=xcb "$work/co2panel" &
-pids+=($!)
+QT_QPA_PLATFORM=xcb "$work/co2panel" --language zh &
+panel=$!
+pids+=($panel)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name 'VQ27D43')
 window=${window%%$'\n'*}
 sleep 1   # first paint
@@ -71,3 +74,20 @@ sleep 1
 import -window root -crop 1712x600+0+0 "$work/trend.png"
 convert "$work/record.png" "$work/trend.png" -append "$record_out"
 echo "wrote $record_out"
+
+# The window in English, on the same simulator once the Chinese one has let the port go; the
+# same press at the same place ("Single" is comDoOnce).
+kill -TERM "$panel"
+wait "$panel" 2>/dev/null || true
+QT_QPA_PLATFORM=xcb "$work/co2panel" --language en &
+pids+=($!)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name 'VQ27D43 CO2')
+window=${window%%$'\n'*}
+sleep 1   # first paint
+lines=$(grep -c '^-> 01 03 02' "$work/sim.log")
+xdotool mousemove --window "$window" 280 364 click 1
+for _ in $(seq 100); do [ "$(grep -c '^-> 01 03 02' "$work/sim.log")" -gt "$lines" ] && break; sleep 0.1; done
+xdotool mousemove 0 0
+sleep 1
+import -window "$window" "$english_out"
+echo "wrote $english_out"

@@ -1,3 +1,5 @@
+#include "files/line_writer.h"
+#include "language/translations.h"
 #include "link/port_survey.h"
 #include "link/settings_folder.h"
 #include "window/command_line.h"
@@ -21,9 +23,28 @@ QStringList argumentList(int argc, char *argv[])
     return arguments;
 }
 
+constexpr int kUsageError = 2;
+
+// A settings folder named on the command line must be there: a mistyped name would quietly mean
+// no settings, and the ports of /dev/ttyS*. Nothing when the line may go on.
+std::optional<int> refuseUnusableSettingsDir(const CommandLine &line)
+{
+    const bool usesFolder =
+        line.action == CommandLine::Action::Run || line.action == CommandLine::Action::ListPorts;
+    if (!usesFolder || line.settingsDir.isEmpty())
+        return std::nullopt;
+    const QString problem = namedSettingsFolderProblem(line.settingsDir);
+    if (problem.isEmpty())
+        return std::nullopt;
+    QTextStream(stderr) << problem << "\n";
+    return kUsageError;
+}
+
 // Answers a command line that needs no window; nothing when the window should open.
 std::optional<int> answer(const CommandLine &line, const QString &settingsDir)
 {
+    if (const auto refused = refuseUnusableSettingsDir(line))
+        return refused;
     QTextStream out(stdout);
     QTextStream err(stderr);
     switch (line.action) {
@@ -35,7 +56,7 @@ std::optional<int> answer(const CommandLine &line, const QString &settingsDir)
     case CommandLine::Action::ListPorts:
         out << portTableText(serialDevices(), portMappings(settingsDir), settingsDir);
         return 0;
-    case CommandLine::Action::Fail: err << line.text << "\n"; return 2;
+    case CommandLine::Action::Fail: err << line.text << "\n"; return kUsageError;
     }
     return std::nullopt;
 }
@@ -57,10 +78,19 @@ QString settingsDirFor(const CommandLine &line)
         .path;
 }
 
+// The line read once for the language it asks for, then again in that language, for its texts.
+CommandLine readInItsLanguage(const QStringList &arguments)
+{
+    useLanguage(chosenLanguage(parseCommandLine(arguments).language));
+    return parseCommandLine(arguments);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    holdClosedStandardStreams(); // Qt's warnings must never go into the port or the CSV file
+    takeWriteFailuresAsErrors(); // a file-size limit or a reader gone never ends the window
     // Help, version, the port list and a wrong line need no display. Qt's own options are not
     // known here; with them the window's application takes them off and the line is read again.
     const QStringList arguments = argumentList(argc, argv);
@@ -68,23 +98,25 @@ int main(int argc, char *argv[])
     const bool failed = early.action == CommandLine::Action::Fail;
     if (early.action != CommandLine::Action::Run && !(failed && mayHoldQtOptions(arguments))) {
         const QCoreApplication app(argc, argv);
-        const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+        const CommandLine line = readInItsLanguage(QCoreApplication::arguments());
         return answer(line, settingsDirFor(line)).value_or(0);
     }
+    if (const auto refused = refuseUnusableSettingsDir(early)) // before a display is needed
+        return *refused;
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(
         QStringLiteral("io.github.co2panel.co2panel")); // icon on Wayland
-    const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+    const CommandLine line = readInItsLanguage(QCoreApplication::arguments());
     if (const auto result = answer(line, settingsDirFor(line)))
         return *result;
 
     MainWindow window(settingsDirFor(line));
     if (line.replyTimeoutMs > 0)
         window.state().replyTimeoutMs = line.replyTimeoutMs;
-    if (!line.csvFile.isEmpty())
-        window.diagnostics().startCsv(
-            line.csvFile); // a file that cannot be written is said on the status line
+    // A file that cannot be written is said on the status line, and here to whoever started it.
+    if (!line.csvFile.isEmpty() && !window.diagnostics().startCsv(line.csvFile))
+        QTextStream(stderr) << window.diagnostics().csvState() << "\n";
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();

@@ -41,21 +41,22 @@ QString hexId(std::optional<quint16> id)
 PortMappingDialog::PortMappingDialog(const QString &settingsDir, const QString &byIdDir,
                                      QWidget *parent)
     : QDialog(parent), settingsDir_(settingsDir), byIdDir_(byIdDir),
-      ports_(table(this, "comTable", {"端口", "目标", "状态"})),
+      ports_(table(this, "comTable", {tr("端口"), tr("目标"), tr("状态")})),
       deviceTable_(
-          table(this, "deviceTable", {"设备", "by-id 名称", "描述", "厂商", "序列号", "VID:PID"})),
+          table(this, "deviceTable",
+                {tr("设备"), tr("by-id 名称"), tr("描述"), tr("厂商"), tr("序列号"), "VID:PID"})),
       outcome_(new QLabel(this))
 {
     setObjectName("portMappingDialog");
-    setWindowTitle("串口映射");
+    setWindowTitle(tr("串口映射"));
     outcome_->setObjectName("mappingOutcome");
     outcome_->setWordWrap(true);
     outcome_->setTextFormat(Qt::PlainText);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton *map = buttons->addButton("映射到所选端口", QDialogButtonBox::ActionRole);
-    QPushButton *clear = buttons->addButton("清除映射", QDialogButtonBox::ActionRole);
-    QPushButton *again = buttons->addButton("刷新", QDialogButtonBox::ActionRole);
+    QPushButton *map = buttons->addButton(tr("映射到所选端口"), QDialogButtonBox::ActionRole);
+    QPushButton *clear = buttons->addButton(tr("清除映射"), QDialogButtonBox::ActionRole);
+    QPushButton *again = buttons->addButton(tr("刷新"), QDialogButtonBox::ActionRole);
     map->setObjectName("cmdMapPort");
     clear->setObjectName("cmdClearPort");
     again->setObjectName("cmdRefreshPorts");
@@ -66,10 +67,9 @@ PortMappingDialog::PortMappingDialog(const QString &settingsDir, const QString &
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
-        QStringLiteral("COM 端口（链接保存在 %1）:").arg(QDir::toNativeSeparators(settingsDir)),
-        this));
+        tr("COM 端口（链接保存在 %1）:").arg(QDir::toNativeSeparators(settingsDir)), this));
     layout->addWidget(ports_, 3);
-    layout->addWidget(new QLabel("找到的串口设备:", this));
+    layout->addWidget(new QLabel(tr("找到的串口设备:"), this));
     layout->addWidget(deviceTable_, 2);
     layout->addWidget(outcome_);
     layout->addWidget(buttons);
@@ -86,7 +86,7 @@ void PortMappingDialog::refresh()
         const PortMapping &m = mappings[row];
         setRow(ports_, row,
                {QStringLiteral("COM%1").arg(m.port), m.target,
-                QString(m.exists ? "存在" : "不存在") + (m.linked ? "" : "（默认）")});
+                (m.exists ? tr("存在") : tr("不存在")) + (m.linked ? QString() : tr("（默认）"))});
     }
     ports_->resizeColumnsToContents();
     if (port >= 0)
@@ -115,7 +115,7 @@ void PortMappingDialog::mapSelected()
     const int port = selectedPort();
     const int device = deviceTable_->currentRow();
     if (port == 0 || device < 0 || device >= devices_.size()) {
-        showOutcome("请先选择一个 COM 端口和一个设备", {});
+        showOutcome(tr("请先选择一个 COM 端口和一个设备"), {});
         return;
     }
     const QString target = devices_[device].preferredPath();
@@ -127,10 +127,10 @@ void PortMappingDialog::clearSelected()
 {
     const int port = selectedPort();
     if (port == 0) {
-        showOutcome("请先选择一个 COM 端口", {});
+        showOutcome(tr("请先选择一个 COM 端口"), {});
         return;
     }
-    showOutcome(unmapComPort(settingsDir_, port), QStringLiteral("COM%1 的映射已清除").arg(port));
+    showOutcome(unmapComPort(settingsDir_, port), tr("COM%1 的映射已清除").arg(port));
 }
 
 void PortMappingDialog::showOutcome(const QString &failure, const QString &success)

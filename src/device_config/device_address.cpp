@@ -7,6 +7,8 @@
 #include "protocol/numeric_text.h"
 #include "requests/request_steps.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr std::uint8_t kAddressRegisterHigh = modbus::AddressRegister >> 8;
@@ -33,12 +35,14 @@ void changeAddress(Panel &p)
 {
     const auto oldNumber = parseNumber(p.ui.txtSetID(0)->text());
     if (!oldNumber) {
-        p.messages.show("你输入的原设备地址格式有误!");
+        p.messages.show(
+            QCoreApplication::translate("DeviceAddress", "你输入的原设备地址格式有误!"));
         return;
     }
     const auto newNumber = parseNumber(p.ui.txtSetID(1)->text());
     if (!newNumber) {
-        p.messages.show("你输入的目标设备地址格式有误!");
+        p.messages.show(
+            QCoreApplication::translate("DeviceAddress", "你输入的目标设备地址格式有误!"));
         return;
     }
     p.state.CmdText.clear();
@@ -46,12 +50,14 @@ void changeAddress(Panel &p)
     const double oldAddress = wholePart(*oldNumber);
     const double newAddress = wholePart(*newNumber);
     if (oldAddress == 0 || newAddress == 0) {
-        p.messages.show("请指定正确的设备地址，正确值范围为1-35");
+        p.messages.show(
+            QCoreApplication::translate("DeviceAddress", "请指定正确的设备地址，正确值范围为1-35"));
         return;
     }
     // An old address that does not fit a byte or a negative new one cannot be sent either.
     if (newAddress > modbus::HighestNewAddress || newAddress < 0 || !toByte(oldAddress)) {
-        p.messages.show("请指定正确的设备地址，正确值范围为1-35!");
+        p.messages.show(QCoreApplication::translate("DeviceAddress",
+                                                    "请指定正确的设备地址，正确值范围为1-35!"));
         return;
     }
 

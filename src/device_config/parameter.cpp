@@ -9,6 +9,8 @@
 #include "requests/field_checks.h"
 #include "requests/request_steps.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct ReadFields
@@ -42,7 +44,7 @@ std::optional<std::uint16_t> checkWriteValue(Panel &p, int row)
             selector = parseNumber(selectorBox->text());
     const auto value = typed ? parameterWireValue(row, *typed, selector) : std::nullopt;
     if (!value)
-        p.messages.show("你输入的值有误!");
+        p.messages.show(QCoreApplication::translate("Parameter", "你输入的值有误!"));
     return value;
 }
 

@@ -6,18 +6,16 @@ bool CsvLog::start(const QString &path)
 {
     stop();
     error_.clear();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        error_ = file_.errorString();
+    if (!file_.open(path)) {
+        error_ = file_.error();
         return false;
     }
-    return file_.size() > 0 || write(QByteArray(ReadingCsvHeader) + '\n');
+    return !file_.startedEmpty() || write(QByteArray(ReadingCsvHeader) + '\n');
 }
 
 void CsvLog::stop()
 {
-    if (file_.isOpen())
-        file_.close();
+    file_.close();
 }
 
 bool CsvLog::append(const QDateTime &at, int port, int address, int ppm)
@@ -34,9 +32,8 @@ bool CsvLog::append(const QDateTime &at, int port, int address, int ppm)
 
 bool CsvLog::write(const QByteArray &line)
 {
-    if (file_.write(line) == line.size() && file_.flush())
+    if (file_.append(line))
         return true;
-    error_ = file_.errorString();
-    file_.close();
+    error_ = file_.error();
     return false;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "files/append_file.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
-// Concentration readings appended to a CSV file, one line each, flushed as it is written:
-// time,port,address,co2_ppm. A new or empty file gets the header line first.
+// Concentration readings appended to a CSV file, one whole line each, written as it comes:
+// time,port,address,co2_ppm. A new or empty file gets the header line first. Only a regular file
+// is written (see AppendFile).
 class CsvLog
 {
   public:
@@ -13,7 +15,7 @@ class CsvLog
     bool start(const QString &path);
     void stop();
     bool active() const { return file_.isOpen(); }
-    QString path() const { return file_.fileName(); }
+    QString path() const { return file_.path(); }
     QString error() const { return error_; }
 
     // False and error() when the line could not be written; the file is closed then.
@@ -22,6 +24,6 @@ class CsvLog
   private:
     bool write(const QByteArray &line);
 
-    QFile file_;
+    AppendFile file_;
     QString error_;
 };

@@ -89,14 +89,18 @@ void Diagnostics::writeReading(const QDateTime &at, int address, int ppm)
         showCsvState();
 }
 
+QString Diagnostics::csvState() const
+{
+    if (csv_.active())
+        return QStringLiteral("CSV: %1").arg(csv_.path());
+    if (!csv_.error().isEmpty())
+        return QStringLiteral("CSV 无法写入 %1: %2").arg(csv_.path(), csv_.error());
+    return {};
+}
+
 void Diagnostics::showCsvState()
 {
-    QString text;
-    if (csv_.active())
-        text = QStringLiteral("CSV: %1").arg(csv_.path());
-    else if (!csv_.error().isEmpty())
-        text = QStringLiteral("CSV 无法写入 %1: %2").arg(csv_.path(), csv_.error());
-    statusLine_->showCsv(text);
+    statusLine_->showCsv(csvState());
     if (csvButton_)
         csvButton_->setText(csv_.active() ? QStringLiteral("停止CSV记录")
                                           : QStringLiteral("读数记录到CSV…"));

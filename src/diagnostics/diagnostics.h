@@ -41,6 +41,8 @@ class Diagnostics : public QObject
     bool startCsv(const QString &path);
     void stopCsv();
     const CsvLog &csvLog() const { return csv_; }
+    // What the status line says of the CSV file: where the readings go, or why they do not.
+    QString csvState() const;
     const TrendData &trendData() const { return trend_; }
     // The trend tab of the record window; null until that tab is first shown.
     TrendView *trendView() { return trendView_; }

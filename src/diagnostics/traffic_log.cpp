@@ -1,6 +1,6 @@
 #include "traffic_log.h"
 
-#include <QSaveFile>
+#include "files/whole_file.h"
 
 void TrafficLog::append(const QString &line)
 {
@@ -28,18 +28,8 @@ QStringList TrafficLog::newest(qint64 count) const
 
 bool TrafficLog::save(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    for (const QString &line : lines_) {
-        file.write(line.toUtf8());
-        file.write("\n");
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    QByteArray text;
+    for (const QString &line : lines_)
+        text += line.toUtf8() + '\n';
+    return replaceFile(path, text, error);
 }

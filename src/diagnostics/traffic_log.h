@@ -26,7 +26,8 @@ class TrafficLog : public QObject
     // The newest `count` lines (at most the ones kept), oldest first.
     QStringList newest(qint64 count) const;
 
-    // Writes every kept line to the file, UTF-8, one a line. On failure says why in `error`.
+    // Writes every kept line to the file, UTF-8, one a line, all or nothing: on failure the file
+    // stays as it was and `error` says why.
     bool save(const QString &path, QString *error) const;
 
   signals:

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -115,9 +116,13 @@ void TrafficWindow::clearRecord()
 bool TrafficWindow::saveRecord(const QString &path)
 {
     QString error;
+    const bool existed = QFileInfo(path).isFile();
     const bool saved = log_.save(path, &error);
-    showNote(saved ? QStringLiteral("已保存 %1 行到 %2").arg(log_.size()).arg(path)
-                   : QStringLiteral("无法保存到 %1: %2").arg(path, error));
+    if (saved)
+        showNote(QStringLiteral("已保存 %1 行到 %2").arg(log_.size()).arg(path));
+    else
+        showNote(QStringLiteral("无法保存到 %1: %2%3")
+                     .arg(path, error, existed ? QStringLiteral("（原文件未改动）") : QString()));
     return saved;
 }
 

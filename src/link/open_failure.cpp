@@ -43,6 +43,13 @@ QString openFailureText(OpenFailure failure, const QString &device)
     return QStringLiteral("串口 %1 未打开").arg(device);
 }
 
+QString lostDeviceText(const QString &devicePath)
+{
+    if (!QFile::exists(devicePath))
+        return QStringLiteral("设备已被拔出或移除");
+    return QStringLiteral("设备已断开，不再响应");
+}
+
 OpenAttempt openAttemptOn(const QString &devicePath, QSerialPort::SerialPortError error)
 {
     OpenAttempt attempt;

@@ -32,3 +32,7 @@ OpenFailure classifyOpenFailure(const OpenAttempt &attempt);
 
 // The reason in words for the operator, naming the device; empty for None.
 QString openFailureText(OpenFailure failure, const QString &device);
+
+// Why an open port stopped working, in words: the device was removed (unplugged, gone from
+// the system), or it is still there but no longer takes part.
+QString lostDeviceText(const QString &devicePath);

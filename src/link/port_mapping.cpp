@@ -1,5 +1,6 @@
 #include "port_mapping.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +17,11 @@ QString systemReason(int error)
 {
     switch (error) {
     case EACCES:
-    case EPERM: return QStringLiteral("没有写入权限");
-    case EROFS: return QStringLiteral("文件系统只读");
-    case ENOSPC: return QStringLiteral("磁盘已满");
+    case EPERM: return QCoreApplication::translate("PortMapping", "没有写入权限");
+    case EROFS: return QCoreApplication::translate("PortMapping", "文件系统只读");
+    case ENOSPC: return QCoreApplication::translate("PortMapping", "磁盘已满");
     case ENOTDIR:
-    case ENOENT: return QStringLiteral("文件夹不存在");
+    case ENOENT: return QCoreApplication::translate("PortMapping", "文件夹不存在");
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
 }
@@ -36,14 +37,15 @@ QString refuseNonLink(const QString &path)
     const QFileInfo entry(path);
     if (entry.isSymLink() || !entry.exists())
         return {};
-    return QStringLiteral("%1 不是链接，未改动").arg(QDir::toNativeSeparators(path));
+    return QCoreApplication::translate("PortMapping", "%1 不是链接，未改动")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString removeLink(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return {};
-    return QStringLiteral("无法删除 %1：%2")
+    return QCoreApplication::translate("PortMapping", "无法删除 %1：%2")
         .arg(QDir::toNativeSeparators(path), systemReason(errno));
 }
 
@@ -55,12 +57,13 @@ QString mapComPort(const QString &settingsDir, int port, const QString &devicePa
     if (QString refused = refuseNonLink(path); !refused.isEmpty())
         return refused;
     if (!QDir().mkpath(settingsDir))
-        return QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(settingsDir));
+        return QCoreApplication::translate("PortMapping", "无法创建文件夹 %1")
+            .arg(QDir::toNativeSeparators(settingsDir));
     if (QString failed = removeLink(path); !failed.isEmpty())
         return failed;
     if (::symlink(QFile::encodeName(devicePath).constData(), QFile::encodeName(path).constData()) !=
         0)
-        return QStringLiteral("无法创建 %1：%2")
+        return QCoreApplication::translate("PortMapping", "无法创建 %1：%2")
             .arg(QDir::toNativeSeparators(path), systemReason(errno));
     return {};
 }
@@ -77,12 +80,12 @@ QString unmapComPort(const QString &settingsDir, int port)
 
 QString mapComPort(const QString &, int, const QString &)
 {
-    return QStringLiteral("此系统上 COM 端口不能映射");
+    return QCoreApplication::translate("PortMapping", "此系统上 COM 端口不能映射");
 }
 
 QString unmapComPort(const QString &, int)
 {
-    return QStringLiteral("此系统上 COM 端口不能映射");
+    return QCoreApplication::translate("PortMapping", "此系统上 COM 端口不能映射");
 }
 
 #endif

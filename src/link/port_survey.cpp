@@ -3,8 +3,14 @@
 #include "port_names.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+
+#ifdef Q_OS_UNIX
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -12,6 +18,77 @@ QString canonical(const QString &path)
 {
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return resolved.isEmpty() ? path : resolved;
+}
+
+// The text a link holds, as written in it.
+QString linkText(const QString &link)
+{
+#ifdef Q_OS_UNIX
+    char text[PATH_MAX];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return size > 0 ? QFile::decodeName(QByteArray(text, qsizetype(size))) : QString();
+#else
+    return QFileInfo(link).symLinkTarget();
+#endif
+}
+
+// Where the link points, as the system takes its text: from the link's own folder, each folder
+// on the way followed where it exists, ".." above the root staying at the root; the last name
+// is not followed, so a stable by-id name stays as it is.
+QString linkTarget(const QString &link)
+{
+    const QString text = linkText(link);
+    QString at =
+        text.startsWith('/') ? QStringLiteral("/") : canonical(QFileInfo(link).absolutePath());
+    const QStringList names = text.split('/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i] == QLatin1String("."))
+            continue;
+        if (names[i] == QLatin1String("..")) {
+            at = at == QLatin1String("/") ? at : QFileInfo(at).path();
+            continue;
+        }
+        const QString next = QDir(at).filePath(names[i]);
+        const bool last = i == names.size() - 1;
+        at = last ? next : canonical(next);
+    }
+    return at;
+}
+
+// Text as a terminal shows it harmlessly: control and format characters (a line end, an escape
+// sequence, a right-to-left mark in a file name) as \xNN or \uNNNN.
+QString printable(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        const auto category = c.category();
+        const bool harmful = category == QChar::Other_Control || category == QChar::Other_Format ||
+                             category == QChar::Separator_Line ||
+                             category == QChar::Separator_Paragraph;
+        if (!harmful)
+            shown += c;
+        else if (c.unicode() < 0x100)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// What a COMn entry of the settings folder is, in the table's words.
+QString entryText(const PortMapping &m)
+{
+    return m.entry == EntryKind::Missing ? QStringLiteral("默认") : entryKindName(m.entry);
+}
+
+// Whether the port can lead to a serial device: one is there, nothing is, or something else is.
+QString targetText(const PortMapping &m)
+{
+    if (m.leadsTo == EntryKind::CharDevice)
+        return QStringLiteral("存在");
+    if (m.leadsTo == EntryKind::Missing)
+        return QStringLiteral("不存在");
+    return QStringLiteral("不是设备（%1）").arg(entryKindName(m.leadsTo));
 }
 
 QString hexId(std::optional<quint16> id)
@@ -32,12 +109,14 @@ QList<PortMapping> portMappings(const QString &settingsDir)
     for (int port = 1; port <= comPortCount; ++port) {
         PortMapping mapping;
         mapping.port = port;
-        const QFileInfo link(QDir(settingsDir).filePath(QStringLiteral("COM%1").arg(port)));
-        mapping.linked = link.isSymLink() || link.exists();
-        mapping.target = link.isSymLink() ? link.symLinkTarget()
-                         : mapping.linked ? link.absoluteFilePath()
-                                          : portDeviceName(port, settingsDir);
-        mapping.exists = QFileInfo::exists(portDeviceName(port, settingsDir));
+        const QString entry = QDir(settingsDir).filePath(QStringLiteral("COM%1").arg(port));
+        mapping.entry = entryKindOf(entry);
+        mapping.linked = mapping.entry != EntryKind::Missing;
+        mapping.target = mapping.entry == EntryKind::Link ? linkTarget(entry)
+                         : mapping.linked                 ? QFileInfo(entry).absoluteFilePath()
+                                                          : portDeviceName(port, settingsDir);
+        mapping.leadsTo = entryKindAt(portDeviceName(port, settingsDir));
+        mapping.exists = mapping.leadsTo != EntryKind::Missing;
         mappings.append(mapping);
     }
     return mappings;
@@ -49,13 +128,15 @@ QList<SerialDevice> serialDevices(const QString &byIdDir)
     QMultiMap<QString, QString> stableNames;
     const QDir byId(byIdDir);
     for (const QFileInfo &entry : byId.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
-        if (entry.exists())
+        if (entryKindAt(entry.absoluteFilePath()) == EntryKind::CharDevice)
             stableNames.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
     }
 
     QList<SerialDevice> devices;
     QStringList seen;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (entryKindAt(info.systemLocation()) != EntryKind::CharDevice)
+            continue;
         SerialDevice device;
         device.systemLocation = info.systemLocation();
         device.stableName = stableNames.value(canonical(device.systemLocation));
@@ -89,19 +170,19 @@ QString portTableText(const QList<SerialDevice> &devices, const QList<PortMappin
         text += QStringLiteral("  (没有找到)\n");
     else
         text += QStringLiteral("  设备\tby-id 名称\t描述\t厂商\t序列号\tVID:PID\n");
+    // Names and descriptions come from file names and USB devices: anyone's text.
     for (const SerialDevice &d : devices) {
         text += QStringLiteral("  %1\t%2\t%3\t%4\t%5\t%6:%7\n")
-                    .arg(d.systemLocation, orDash(d.stableName), orDash(d.description),
-                         orDash(d.manufacturer), orDash(d.serialNumber), hexId(d.vendorId),
-                         hexId(d.productId));
+                    .arg(printable(d.systemLocation), printable(orDash(d.stableName)),
+                         printable(orDash(d.description)), printable(orDash(d.manufacturer)),
+                         printable(orDash(d.serialNumber)), hexId(d.vendorId), hexId(d.productId));
     }
     text += QStringLiteral("COM 端口 (设置文件夹 %1):\n  端口\t方式\t目标\t状态\n")
-                .arg(QDir::toNativeSeparators(settingsDir));
+                .arg(printable(QDir::toNativeSeparators(settingsDir)));
     for (const PortMapping &m : mappings) {
         text += QStringLiteral("  COM%1\t%2\t%3\t%4\n")
                     .arg(m.port)
-                    .arg(m.linked ? QStringLiteral("链接") : QStringLiteral("默认"), m.target,
-                         m.exists ? QStringLiteral("存在") : QStringLiteral("不存在"));
+                    .arg(entryText(m), printable(m.target), targetText(m));
     }
     return text;
 }

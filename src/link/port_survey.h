@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/entry_kind.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,9 +11,14 @@
 struct PortMapping
 {
     int port = 0;
-    QString target;      // the link's own text, or /dev/ttyS{n-1}
-    bool linked = false; // a COMn link is in the settings folder
-    bool exists = false; // the device it leads to is there
+    // Where the link points, as the system resolves it from the settings folder ("../x" from
+    // there, ".." at the root staying at the root), the point itself not followed further; the
+    // entry itself when it is no link; /dev/ttyS{n-1} without an entry.
+    QString target;
+    EntryKind entry = EntryKind::Missing;   // COMn in the settings folder; Missing: none there
+    EntryKind leadsTo = EntryKind::Missing; // what is at the target, every link followed
+    bool linked = false;                    // a COMn entry is in the settings folder
+    bool exists = false;                    // the target is there
 };
 
 // A serial device found on the machine.
@@ -36,9 +43,10 @@ inline const char *const defaultByIdDir = "/dev/serial/by-id";
 QList<PortMapping> portMappings(const QString &settingsDir);
 
 // The serial ports the system reports, with their stable names from `byIdDir`; devices that
-// only appear under `byIdDir` are listed too.
+// only appear under `byIdDir` are listed too. Only character devices are serial devices.
 QList<SerialDevice> serialDevices(const QString &byIdDir = QString::fromLatin1(defaultByIdDir));
 
 // Both lists as the plain text that `--list-ports` prints; the COMn links are in `settingsDir`.
+// Control characters in names (a line end, an escape sequence) are printed escaped, as \x1b.
 QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings,
                       const QString &settingsDir);

@@ -1,5 +1,7 @@
 #include "settings_folder.h"
 
+#include "files/entry_kind.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,6 +22,16 @@ SettingsFolder chooseSettingsFolder(const SettingsFolderFacts &facts)
     if (facts.programDirHasSettings || (facts.programDirWritable && !facts.programDirIsInstallDir))
         return {SettingsFolder::Kind::Portable, facts.programDir};
     return {SettingsFolder::Kind::Installed, facts.userDir};
+}
+
+QString namedSettingsFolderProblem(const QString &dir)
+{
+    const EntryKind kind = entryKindAt(dir);
+    if (kind == EntryKind::Folder)
+        return {};
+    if (kind == EntryKind::Missing)
+        return QStringLiteral("设置文件夹 %1 不存在").arg(dir);
+    return QStringLiteral("设置文件夹 %1 不是文件夹（是%2）").arg(dir, entryKindName(kind));
 }
 
 bool holdsPortSettings(const QString &dir)

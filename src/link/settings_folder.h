@@ -42,5 +42,9 @@ QString userSettingsDir();
 SettingsFolder settingsFolderFor(const QString &namedDir, const QString &programDir,
                                  const QString &installBinDir);
 
+// Why a folder named on the command line cannot be the settings folder: it is not there, or is
+// not a folder. Empty when it can. A mistyped name must not quietly stand for no settings.
+QString namedSettingsFolderProblem(const QString &dir);
+
 // True when `dir` holds comm.set or a COM1..COM255 entry (a link, even a dangling one).
 bool holdsPortSettings(const QString &dir);

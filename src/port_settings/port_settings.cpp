@@ -1,9 +1,11 @@
 #include "port_settings.h"
 
+#include "files/comm_set_file.h"
 #include "link/comm_control.h"
 #include "panel/panel.h"
-#include "protocol/comm_settings_file.h"
 #include "protocol/numeric_text.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -36,7 +38,7 @@ bool takeSelectedPort(Panel &p)
     closePortIfOpen(p);
     const int selected = p.ui.Combo1->currentIndex();
     if (selected < 0) {
-        p.messages.show("请选择端口");
+        p.messages.show(QCoreApplication::translate("PortSettings", "请选择端口"));
         return false;
     }
     p.MSComm1.setCommPort(selected + 1);
@@ -116,17 +118,22 @@ void savePortSettings(Panel &p)
     p.MSComm1.setSettings(settingsText(p.state.CommRate));
 
     if (p.MSComm1.PortOpen()) {
-        p.messages.show("所选的串行端口已被其他设备所使用!", MessageBoxes::Icon::Warning,
-                        "系统信息");
+        p.messages.show(
+            QCoreApplication::translate("PortSettings", "所选的串行端口已被其他设备所使用!"),
+            MessageBoxes::Icon::Warning, QCoreApplication::translate("PortSettings", "系统信息"));
         return;
     }
     openAndArm(p);
 
     if (!writeCommSet(p.settingsDir, {p.state.CommNum, p.state.CommRate})) {
-        p.messages.show("串口设置保存失败!", MessageBoxes::Icon::Warning, "系统信息");
+        p.messages.show(QCoreApplication::translate("PortSettings", "串口设置保存失败!"),
+                        MessageBoxes::Icon::Warning,
+                        QCoreApplication::translate("PortSettings", "系统信息"));
         return;
     }
-    p.messages.show("串口设置保存成功", MessageBoxes::Icon::None, "系统提示");
+    p.messages.show(QCoreApplication::translate("PortSettings", "串口设置保存成功"),
+                    MessageBoxes::Icon::None,
+                    QCoreApplication::translate("PortSettings", "系统提示"));
 }
 
 void OpenOnComm(Panel &p)

@@ -1,17 +1,10 @@
 #include "protocol/comm_settings_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileDevice>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QList>
 
 #include <charconv>
 
 namespace {
-
-// More than any line of port and rate can need; a larger file is not ours.
-constexpr qint64 kMaxFileSize = 4096;
 
 std::optional<std::int16_t> parseField(QByteArray field)
 {
@@ -46,69 +39,4 @@ std::optional<StoredPortSettings> parseCommSet(const QByteArray &content)
 QByteArray formatCommSet(const StoredPortSettings &settings)
 {
     return QByteArray::number(settings.port) + ',' + QByteArray::number(settings.rate) + "\r\n";
-}
-
-QString commSetPath(const QString &settingsDir)
-{
-    return QDir(settingsDir).filePath("comm.set");
-}
-
-std::optional<StoredPortSettings> readCommSet(const QString &settingsDir)
-{
-    // Only a plain file: opening a pipe or a device of that name could wait forever.
-    if (!QFileInfo(commSetPath(settingsDir)).isFile())
-        return std::nullopt;
-    QFile file(commSetPath(settingsDir));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parseCommSet(file.read(kMaxFileSize));
-}
-
-namespace {
-
-// Writes the whole line and hands it to the disk; false when any of it did not get there
-// (a full disk or a file-size limit shows only when the buffered bytes are flushed).
-bool writeWhole(QFileDevice &file, const QByteArray &line)
-{
-    return file.write(line) == line.size() && file.flush() && file.error() == QFile::NoError;
-}
-
-// In place, for a comm.set that may be written in a folder that takes no new files. A failed
-// write puts the previous content back.
-bool writeInPlace(const QString &path, const QByteArray &line)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray previous = file.read(kMaxFileSize);
-    if (file.seek(0) && file.resize(0) && writeWhole(file, line))
-        return true;
-    file.unsetError();
-    if (file.seek(0) && file.resize(0))
-        writeWhole(file, previous);
-    return false;
-}
-
-} // namespace
-
-bool writeCommSet(const QString &settingsDir, const StoredPortSettings &settings)
-{
-    if (!settingsDir.isEmpty() && !QDir().mkpath(settingsDir)) // made on the first save
-        return false;
-    const QString path = commSetPath(settingsDir);
-    // Only a plain file is replaced: a link to a device, a pipe, a folder or a dangling link
-    // (which would create a file wherever it points) stay as they are.
-    const QFileInfo existing(path);
-    if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
-        return false;
-
-    const QByteArray line = formatCommSet(settings);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return existing.exists() && writeInPlace(path, line);
-    if (!writeWhole(file, line)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
 #include <optional>
 
-// The stored port number and baud rate, as kept in comm.set in the settings folder.
+// The stored port number and baud rate, as kept in comm.set in the settings folder (the file
+// itself is read and written in files/comm_set_file.h).
 struct StoredPortSettings
 {
     std::int16_t port = 0;
@@ -19,14 +19,3 @@ std::optional<StoredPortSettings> parseCommSet(const QByteArray &content);
 
 // "port,rate" followed by CR LF.
 QByteArray formatCommSet(const StoredPortSettings &settings);
-
-QString commSetPath(const QString &settingsDir);
-
-// Nothing when the file is missing, not a plain file, unreadable or garbled.
-std::optional<StoredPortSettings> readCommSet(const QString &settingsDir);
-
-// False when the whole line did not reach the disk, or comm.set is there but not a plain file
-// (which is then left alone). A missing settings folder is made first. The content is replaced
-// at once through a new file where the folder allows it, in place otherwise; either way a failed
-// write leaves the previous content.
-bool writeCommSet(const QString &settingsDir, const StoredPortSettings &settings);

@@ -318,22 +318,35 @@ std::optional<std::size_t> ReplyMatcher::chooseFor(const QByteArray &frame, bool
         return std::nullopt;
     if (matches.size() == 1)
         return matches.front();
-    if (lastReplyMs_) {
-        const auto distance = [&](std::size_t i) {
-            return std::llabs(nowMs - waiting_[i].sentMs - *lastReplyMs_);
-        };
-        return *std::min_element(matches.begin(), matches.end(), [&](std::size_t a, std::size_t b) {
-            return distance(a) < distance(b);
-        });
-    }
-    // The line answers in order, unless the older request already had its turn: something came
-    // for it that did not answer it.
+
+    // Among the requests still within their time-out, the line answers in order, unless the
+    // older one already had its turn: something came for it that did not answer it.
+    std::optional<std::size_t> inTime;
+    std::vector<std::size_t> overdue;
     for (std::size_t i : matches) {
         const Waiting &w = waiting_[i];
-        if (!w.timedOut && !w.sawUnasked && w.strayBytes == 0)
-            return i;
+        if (w.timedOut)
+            overdue.push_back(i);
+        else if (!inTime || (hadTurn(waiting_[*inTime]) && !hadTurn(w)))
+            inTime = i;
     }
-    return matches.back();
+    // A request past its time-out takes the frame only when its time since sending fits the
+    // sensor's last reply time better: a slow sensor's late answer, not a lost request's.
+    if (!lastReplyMs_)
+        return inTime ? *inTime : matches.back();
+    const auto misfit = [&](std::size_t i) {
+        return std::llabs(nowMs - waiting_[i].sentMs - *lastReplyMs_);
+    };
+    std::optional<std::size_t> best = inTime;
+    for (std::size_t i : overdue)
+        if (!best || misfit(i) < misfit(*best))
+            best = i;
+    return best;
+}
+
+bool ReplyMatcher::hadTurn(const Waiting &w)
+{
+    return w.sawUnasked || w.strayBytes > 0;
 }
 
 bool ReplyMatcher::eligible(const Waiting &w, qint64 nowMs) const

@@ -77,10 +77,10 @@ struct LineCounts
 // A request waits for its answer until its time-out; after that it still takes a late answer
 // while it is the newest. An answer to a request that was superseded by a newer one goes to that
 // older request and is shown nowhere. The line answers in order, so an answer settles every older
-// request too. When a frame answers more than one request waiting, it goes to the one whose time
-// since sending is closest to the sensor's last reply time; with none known yet, to the oldest
-// that is still within its time-out and has not had its turn (something came for it that did
-// not answer it), else to the newest.
+// request too. When a frame answers more than one request waiting, it goes to the oldest still
+// within its time-out that has not had its turn (something came for it that did not answer it);
+// a request past its time-out takes it instead only when its time since sending fits the sensor's
+// last reply time better (a slow sensor's late answer, not a lost request's).
 class ReplyMatcher
 {
   public:
@@ -132,6 +132,7 @@ class ReplyMatcher
     std::optional<std::size_t> chooseFor(const QByteArray &frame, bool exception, qint64 nowMs,
                                          int *matchCount) const;
     bool eligible(const Waiting &w, qint64 nowMs) const;
+    static bool hadTurn(const Waiting &w);
     bool isNewest(const Waiting &w) const { return w.serial == newestSerial_; }
     Judgement judgementFor(Verdict verdict, const QByteArray &bytes, const Waiting &w,
                            qint64 nowMs) const;

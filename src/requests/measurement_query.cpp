@@ -8,6 +8,8 @@
 #include "protocol/numeric_text.h"
 #include "request_steps.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct QueryFields
@@ -29,7 +31,8 @@ std::optional<QueryFields> checkFields(Panel &p)
         return std::nullopt;
     const auto length = parseNumber(p.ui.txtDataLength->text());
     if (!length) {
-        p.messages.show("你输入的数据长度格式有误!");
+        p.messages.show(
+            QCoreApplication::translate("MeasurementQuery", "你输入的数据长度格式有误!"));
         return std::nullopt;
     }
     const auto start = checkedStart(p);
@@ -37,7 +40,8 @@ std::optional<QueryFields> checkFields(Panel &p)
         return std::nullopt;
     const double registers = wholePart(*length);
     if (registers < 1 || registers > 24) {
-        p.messages.show("你输入的数据长度格式有误,正确的值应该为1-24!");
+        p.messages.show(QCoreApplication::translate(
+            "MeasurementQuery", "你输入的数据长度格式有误,正确的值应该为1-24!"));
         return std::nullopt;
     }
     return QueryFields{*station, *function, *start, std::uint8_t(registers)};

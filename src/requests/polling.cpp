@@ -6,6 +6,8 @@
 #include "protocol/numeric_text.h"
 #include "request_steps.h"
 
+#include <QCoreApplication>
+
 void startPolling(Panel &p)
 {
     p.ui.PictureShow->setVisible(true);
@@ -15,12 +17,14 @@ void startPolling(Panel &p)
 
     const auto period = parseNumber(p.ui.txtTimerSet->text());
     if (!period) {
-        p.messages.show("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        p.messages.show(QCoreApplication::translate(
+            "Polling", "你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
         return;
     }
     const double whole = wholePart(*period);
     if (whole > 60000 || whole < 50) {
-        p.messages.show("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        p.messages.show(QCoreApplication::translate(
+            "Polling", "你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
     p.ui.Timer2->start(int(roundHalfEven(*period)));

@@ -4,6 +4,8 @@
 #include "panel/panel.h"
 #include "panel/status_light.h"
 
+#include <QCoreApplication>
+
 void receiveReset(Panel &p, int threshold)
 {
     p.MSComm1.setInBufferCount(0);
@@ -42,7 +44,8 @@ bool portOpenOrRefuse(Panel &p)
 {
     if (p.MSComm1.PortOpen())
         return true;
-    p.messages.show("打开串口出错，请确定串口是否已被占用");
+    p.messages.show(
+        QCoreApplication::translate("RequestSteps", "打开串口出错，请确定串口是否已被占用"));
     bringToFront(p.ui, Light::Red);
     p.state.CommReady = false;
     p.pending.forget();

@@ -2,15 +2,27 @@
 
 #include "line_widget.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPixmap>
 
+#include <algorithm>
+
+// The context of the window's texts, for translators and lupdate.
+class WindowLayout
+{
+    Q_DECLARE_TR_FUNCTIONS(WindowLayout)
+};
+
 namespace {
 
 const QColor kGrey(0xE0, 0xE0, 0xE0);
 const QColor kRed(0xFF, 0x00, 0x00);
+// Room a frame's title leaves for its text: the title is inset from both ends of the frame.
+constexpr int kTitleMargins = 16;
 
 // Places are given in twips; 15 twips are one pixel.
 QRect twips(int left, int top, int width, int height)
@@ -147,44 +159,93 @@ QLabel *lightImage(QWidget *parent, const QString &name, const QString &image, Q
     auto *img = named(new QLabel(parent), name, place);
     img->setPixmap(QPixmap(image));
     img->setScaledContents(true);
-    img->setToolTip(QStringLiteral("数据采集通讯状态指示"));
+    img->setToolTip(WindowLayout::tr("数据采集通讯状态指示"));
     return img;
+}
+
+// The width a control's text can use: its own, up to the first control of its frame that lies
+// over it (the design lays boxes over the ends of some labels).
+int roomOf(const QWidget *control)
+{
+    int room = control->width();
+    for (const QWidget *other :
+         control->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != control && other->geometry().intersects(control->geometry()) &&
+            other->x() > control->x())
+            room = std::min(room, other->x() - control->x());
+    }
+    return room;
+}
+
+// A translation may give shorter forms of its text (Qt Linguist's length variants, longest
+// first, apart by U+009C): the longest that fits its room at the control's font is shown, and a
+// control that shows a shorter one carries the whole text as its tooltip.
+const QChar kFormSeparator(0x9C);
+
+QString fitted(QWidget *control, const QString &text, int room)
+{
+    const QStringList forms = text.split(kFormSeparator);
+    const QFontMetrics metrics(control->font());
+    const auto fits = [&](const QString &form) { return metrics.horizontalAdvance(form) <= room; };
+    const auto shown = std::find_if(forms.begin(), forms.end(), fits);
+    const QString &form = shown == forms.end() ? forms.last() : *shown;
+    if (form != forms.first())
+        control->setToolTip(forms.first());
+    return form;
+}
+
+// Every caption with shorter forms, at its control's final font and place.
+void fitCaptions(QWidget *window)
+{
+    for (QLabel *l : window->findChildren<QLabel *>()) {
+        if (l->text().contains(kFormSeparator))
+            l->setText(fitted(l, l->text(), roomOf(l)));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (b->text().contains(kFormSeparator))
+            b->setText(fitted(b, b->text(), roomOf(b)));
+    }
+    for (QGroupBox *g : window->findChildren<QGroupBox *>()) {
+        if (g->title().contains(kFormSeparator))
+            g->setTitle(fitted(g, g->title(), g->width() - kTitleMargins));
+    }
 }
 
 void buildModbusSettings(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame10", "MODBUS设置", twips(120, 120, 6015, 735));
-    label(f, "Label8(0)", "设备地址", twips(120, 360, 855, 255));
+    auto *f = frame(window, "Frame10", WindowLayout::tr("MODBUS设置"), twips(120, 120, 6015, 735));
+    label(f, "Label8(0)", WindowLayout::tr("设备地址"), twips(120, 360, 855, 255));
     ui.txtStationID = textBox(f, "txtStationID", "2", twips(840, 360, 495, 270), true);
-    label(f, "Label8(3)", "功 能 码", twips(1560, 360, 855, 255));
+    label(f, "Label8(3)", WindowLayout::tr("功 能 码"), twips(1560, 360, 855, 255));
     ui.txtFunID = textBox(f, "txtFunID", "3", twips(2280, 360, 495, 270), true);
-    label(f, "Label8(1)", "超始地址", twips(2880, 360, 855, 255));
+    label(f, "Label8(1)", WindowLayout::tr("超始地址"), twips(2880, 360, 855, 255));
     ui.txtStartID = textBox(f, "txtStartID", "0", twips(3600, 360, 495, 270), true);
-    label(f, "Label8(2)", "数据长度", twips(4320, 360, 735, 255));
+    label(f, "Label8(2)", WindowLayout::tr("数据长度"), twips(4320, 360, 735, 255));
     ui.txtDataLength = textBox(f, "txtDataLength", "1", twips(5040, 360, 495, 270), true);
 }
 
 void buildPortSettings(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame5", "串口设置", twips(6360, 120, 5835, 780));
-    label(f, "Label3", "串口号", twips(120, 240, 615, 255));
+    auto *f = frame(window, "Frame5", WindowLayout::tr("串口设置"), twips(6360, 120, 5835, 780));
+    label(f, "Label3", WindowLayout::tr("串口号"), twips(120, 240, 615, 255));
     QStringList ports;
     for (int k = 0; k < 16; ++k)
         ports << QStringLiteral("COM%1").arg(k + 1);
     ui.Combo1 = dropDown(f, "Combo1", ports, "COM4", twips(720, 240, 1095, 300));
-    label(f, "Label5(2)", "波特率", twips(2040, 240, 615, 255));
+    label(f, "Label5(2)", WindowLayout::tr("波特率"), twips(2040, 240, 615, 255));
     ui.Combo2 = dropDown(f, "Combo2", {"4800", "9600", "14400", "19200"}, "19200",
                          twips(2640, 240, 1095, 300));
-    ui.cmdCom = button(f, "cmdCom", "保存设置", twips(4200, 240, 1095, 375));
+    ui.cmdCom = button(f, "cmdCom", WindowLayout::tr("保存设置"), twips(4200, 240, 1095, 375));
 }
 
 void buildValueDisplay(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame2", "观察窗", twips(120, 960, 6135, 3735));
+    auto *f = frame(window, "Frame2", WindowLayout::tr("观察窗"), twips(120, 960, 6135, 3735));
     ui.PictureShow = named(new QWidget(f), "PictureShow", twips(360, 360, 5295, 2775));
     setBackground(ui.PictureShow, kGrey);
 
-    auto *unitName = label(ui.PictureShow, "lblDanWei(1)", "二氧化碳", twips(120, 840, 1455, 495));
+    auto *unitName = label(ui.PictureShow, "lblDanWei(1)", WindowLayout::tr("二氧化碳"),
+                           twips(120, 840, 1455, 495));
     unitName->setFont(latinFont("Perpetua Titling MT", 18, QFont::Light));
     setTextColour(unitName, Qt::black);
 
@@ -199,7 +260,8 @@ void buildValueDisplay(QWidget *window, Controls &ui)
 
 void buildStatus(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame6", "运行状态指示", twips(6360, 960, 5895, 615));
+    auto *f =
+        frame(window, "Frame6", WindowLayout::tr("运行状态指示"), twips(6360, 960, 5895, 615));
     auto *lights = named(new QWidget(f), "Picture2", twips(120, 240, 900, 255));
     setBackground(lights, kGrey);
     // Created back to front: green at the back, then yellow, red in front.
@@ -214,45 +276,58 @@ void buildStatus(QWidget *window, Controls &ui)
 
     ui.lblErrCounter =
         label(f, "lblErrCounter", "0", twips(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
-    ui.lblErrCounter->setToolTip("误码率");
+    ui.lblErrCounter->setToolTip(WindowLayout::tr("误码率"));
     auto *slash = new LineWidget(QPoint(2160 / 15, 240 / 15), QPoint(2040 / 15, 480 / 15), f);
     slash->setObjectName("Line1");
     ui.lblCounter =
         label(f, "lblCounter", "0", twips(2280, 240, 735, 255), Qt::AlignHCenter | Qt::AlignTop);
-    ui.lblCounter->setToolTip("测试统计");
+    ui.lblCounter->setToolTip(WindowLayout::tr("测试统计"));
 }
 
 void buildParameterRow(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame7", "参数", twips(6360, 1680, 5895, 1455));
-    label(f, "lblsetValue(4)", "CO2误差校正", twips(120, 480, 1335, 255));
+    auto *f = frame(window, "Frame7", WindowLayout::tr("参数"), twips(6360, 1680, 5895, 1455));
+    label(f, "lblsetValue(4)", WindowLayout::tr("CO2误差校正"), twips(120, 480, 1335, 255));
     ui.txtsetValue.add(4, textBox(f, "txtsetValue(4)", "1", twips(1320, 480, 975, 270), true));
-    ui.cmdREAD.add(4, button(f, "cmdREAD(4)", "读出", twips(2640, 480, 1215, 375)));
-    ui.cmdSet.add(4, button(f, "cmdSet(4)", "设置", twips(4200, 480, 1215, 375)));
-    setTextColour(label(f, "Label2(2)", "值范围为：1-1000,默认500", twips(240, 1080, 2415, 255)),
+    ui.cmdREAD.add(4,
+                   button(f, "cmdREAD(4)", WindowLayout::tr("读出"), twips(2640, 480, 1215, 375)));
+    ui.cmdSet.add(4, button(f, "cmdSet(4)", WindowLayout::tr("设置"), twips(4200, 480, 1215, 375)));
+    setTextColour(label(f, "Label2(2)", WindowLayout::tr("值范围为：1-1000,默认500"),
+                        twips(240, 1080, 2415, 255)),
                   kRed);
 }
 
 void buildDeviceAddress(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame12", "设备地址修改操作", twips(6360, 3240, 5895, 1455));
-    label(f, "Label2(7)", "将地址       改为", twips(360, 480, 1575, 255));
+    auto *f = frame(window, "Frame12", WindowLayout::tr("设备地址修改操作"),
+                    twips(6360, 3240, 5895, 1455));
+    //: The old-address box lies over the blanks, the new one after the text: keep both words
+    //: clear of the boxes.
+    label(f, "Label2(7)", WindowLayout::tr("将地址       改为"), twips(360, 480, 1575, 255));
     ui.txtSetID.add(0, textBox(f, "txtSetID(0)", "1", twips(960, 480, 435, 270)));
     ui.txtSetID.add(1, textBox(f, "txtSetID(1)", "1", twips(2280, 480, 555, 270)));
-    ui.cmdChangeID = button(f, "cmdChangeID", "执行", twips(4080, 240, 1215, 495));
-    ui.cmdReadAdd = button(f, "cmdReadAdd", "读地址", twips(4080, 840, 1215, 495));
-    setTextColour(label(f, "Label2(13)", "地址值范围为：1-249", twips(360, 960, 1815, 255)), kRed);
+    ui.cmdChangeID =
+        button(f, "cmdChangeID", WindowLayout::tr("执行"), twips(4080, 240, 1215, 495));
+    ui.cmdReadAdd =
+        button(f, "cmdReadAdd", WindowLayout::tr("读地址"), twips(4080, 840, 1215, 495));
+    setTextColour(
+        label(f, "Label2(13)", WindowLayout::tr("地址值范围为：1-249"), twips(360, 960, 1815, 255)),
+        kRed);
 }
 
 void buildDataQuery(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame11", "数据查询操作", twips(120, 4800, 12135, 1215));
-    label(f, "Label8(4)", "定时时长(ms)", twips(960, 480, 1215, 255));
+    auto *f =
+        frame(window, "Frame11", WindowLayout::tr("数据查询操作"), twips(120, 4800, 12135, 1215));
+    label(f, "Label8(4)", WindowLayout::tr("定时时长(ms)"), twips(960, 480, 1215, 255));
     ui.txtTimerSet = textBox(f, "txtTimerSet", "1000", twips(2400, 480, 615, 270));
-    ui.comDoOnce = largeButton(f, "comDoOnce", "单次", twips(3240, 360, 1680, 600));
-    ui.cmdOneM = largeButton(f, "cmdOneM", "循环", twips(5280, 360, 1920, 600));
-    ui.cmdStopOnce = largeButton(f, "cmdStopOnce", "停止", twips(7440, 360, 1800, 600));
-    ui.Command1 = largeButton(f, "Command1", "主动上传模式", twips(9480, 360, 2400, 600));
+    ui.comDoOnce =
+        largeButton(f, "comDoOnce", WindowLayout::tr("单次"), twips(3240, 360, 1680, 600));
+    ui.cmdOneM = largeButton(f, "cmdOneM", WindowLayout::tr("循环"), twips(5280, 360, 1920, 600));
+    ui.cmdStopOnce =
+        largeButton(f, "cmdStopOnce", WindowLayout::tr("停止"), twips(7440, 360, 1800, 600));
+    ui.Command1 =
+        largeButton(f, "Command1", WindowLayout::tr("主动上传模式"), twips(9480, 360, 2400, 600));
 
     // Not started: it does not tick until polling gives it a period.
     ui.Timer2 = new QTimer(window);
@@ -263,10 +338,11 @@ void buildDataQuery(QWidget *window, Controls &ui)
 
 void buildCommandEcho(QWidget *window, Controls &ui)
 {
-    auto *f = frame(window, "Frame1", "二次开发命令观察窗口", twips(120, 6120, 12135, 1335));
-    label(f, "Label1", "发送命令:", twips(120, 240, 855, 255));
+    auto *f = frame(window, "Frame1", WindowLayout::tr("二次开发命令观察窗口"),
+                    twips(120, 6120, 12135, 1335));
+    label(f, "Label1", WindowLayout::tr("发送命令:"), twips(120, 240, 855, 255));
     ui.txtCommand = textBox(f, "txtCommand", "", twips(960, 240, 4575, 315));
-    label(f, "Label7", "接收命令:", twips(120, 600, 855, 255));
+    label(f, "Label7", WindowLayout::tr("接收命令:"), twips(120, 600, 855, 255));
     ui.txtState = named(new QPlainTextEdit(f), "txtState", twips(960, 600, 10935, 615));
     ui.txtState->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -276,7 +352,7 @@ void buildCommandEcho(QWidget *window, Controls &ui)
 void buildWindow(QWidget *window, Controls &ui)
 {
     window->setObjectName("frmMain");
-    window->setWindowTitle("VQ27D43二氧化碳传感器");
+    window->setWindowTitle(WindowLayout::tr("VQ27D43二氧化碳传感器"));
     window->setWindowIcon(QIcon(":/images/app_icon.xpm"));
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -293,4 +369,5 @@ void buildWindow(QWidget *window, Controls &ui)
     buildDeviceAddress(window, ui);
     buildDataQuery(window, ui);
     buildCommandEcho(window, ui);
+    fitCaptions(window);
 }

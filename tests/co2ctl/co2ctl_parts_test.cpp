@@ -32,6 +32,8 @@ std::optional<Verdict> settling(const ReplyMatcher::Judgements &judgements)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<Language>)
+
 class TestCo2ctlParts : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ class TestCo2ctlParts : public QObject
     void framesOfTheCommands();
     void badUsageNamesWhatIsWrong_data();
     void badUsageNamesWhatIsWrong();
+    void languageKnownWhateverElseIsAsked_data();
+    void languageKnownWhateverElseIsAsked();
     void settingsFromCommSet_data();
     void settingsFromCommSet();
     void repliesAreJudgedAgainstTheRequest_data();
@@ -67,6 +71,8 @@ void TestCo2ctlParts::framesOfTheCommands_data()
                                  << "02 06 0A 09 01 F4 5A 34";
     QTest::newRow("cal set -1 goes out as 65535")
         << QStringList{"cal", "set", "-1", "--address", "2"} << "02 06 0A 09 FF FF 5B 93";
+    QTest::newRow("cal set -0.6 is 65535.4 and goes out as 65535")
+        << QStringList{"cal", "set", "-0.6", "--address", "2"} << "02 06 0A 09 FF FF 5B 93";
     QTest::newRow("cal set 500.5 rounds to even")
         << QStringList{"--address", "2", "cal", "set", "500.5"} << "02 06 0A 09 01 F4 5A 34";
     QTest::newRow("cal set -65535")
@@ -96,6 +102,8 @@ void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("unknown command") << QStringList{"write"} << "\"write\"";
     QTest::newRow("unknown option") << QStringList{"read", "--speed", "9600"} << "--speed";
     QTest::newRow("value missing") << QStringList{"read", "--port"} << "--port";
+    QTest::newRow("an option where the value is due")
+        << QStringList{"read", "--port", "--csv"} << "--port";
     QTest::newRow("flag with value") << QStringList{"read", "--csv=1"} << "--csv";
     QTest::newRow("extra word") << QStringList{"read", "now"} << "\"now\"";
     QTest::newRow("cal without get or set") << QStringList{"cal"} << "cal";
@@ -129,9 +137,43 @@ void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("cal set 65535.5") << QStringList{"cal", "set", "65535.5"} << "cal set";
     QTest::newRow("cal set -65536") << QStringList{"cal", "set", "-65536"} << "cal set";
     QTest::newRow("cal set -0.3 rounds to 65536") << QStringList{"cal", "set", "-0.3"} << "cal set";
+    // The window's rule: 65536 is added before rounding, and 65535.5 goes to the even 65536.
+    QTest::newRow("cal set -0.5 rounds to 65536") << QStringList{"cal", "set", "-0.5"} << "cal set";
     QTest::newRow("cal set not a number") << QStringList{"cal", "set", "nan"} << "cal set";
     QTest::newRow("addr set 0.5") << QStringList{"addr", "set", "0.5"} << "addr set";
     QTest::newRow("addr set 36") << QStringList{"addr", "set", "36"} << "addr set";
+    QTest::newRow("language not spoken") << QStringList{"read", "--language", "fr"} << "--language";
+    QTest::newRow("language empty") << QStringList{"read", "--language="} << "--language";
+}
+
+// The language the line asks for, known also with --help and with an error, so that they can be
+// said in it.
+void TestCo2ctlParts::languageKnownWhateverElseIsAsked_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<std::optional<Language>>("language");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("none") << QStringList{"read"} << std::optional<Language>() << true;
+    QTest::newRow("en") << QStringList{"read", "--language", "en"}
+                        << std::optional(Language::English) << true;
+    QTest::newRow("zh=") << QStringList{"listen", "--language=zh"}
+                         << std::optional(Language::Chinese) << true;
+    QTest::newRow("with help") << QStringList{"--help", "--language", "en"}
+                               << std::optional(Language::English) << false;
+    QTest::newRow("with an error") << QStringList{"read", "--bogus", "--language", "en"}
+                                   << std::optional(Language::English) << false;
+    QTest::newRow("not spoken") << QStringList{"read", "--language", "fr"}
+                                << std::optional<Language>() << false;
+}
+
+void TestCo2ctlParts::languageKnownWhateverElseIsAsked()
+{
+    QFETCH(QStringList, args);
+    QFETCH(std::optional<Language>, language);
+    QFETCH(bool, runs);
+    const ParsedArguments parsed = parseArguments(args);
+    QCOMPARE(parsed.language, language);
+    QCOMPARE(parsed.options.has_value(), runs);
 }
 
 void TestCo2ctlParts::badUsageNamesWhatIsWrong()

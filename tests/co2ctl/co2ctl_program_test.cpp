@@ -3,6 +3,7 @@
 #include "hex_bytes.h"
 #include "support/modbus_slave.h"
 #include "support/sim_process.h"
+#include "support/small_disk.h"
 #include "support/virtual_serial_pair.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <modbus.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +79,73 @@ struct ProgramFolder
     QString program;
 };
 
+// A pipe of the test's own for co2ctl's standard output: closed at the reading end (the reader has
+// gone), or full and never read (a reader that stalls).
+class OutputPipe
+{
+  public:
+    enum class Reader { Gone, Stalled };
+
+    explicit OutputPipe(Reader reader)
+    {
+        if (::pipe(ends_) != 0)
+            return;
+        if (reader == Reader::Gone) {
+            ::close(ends_[0]);
+            ends_[0] = -1;
+            return;
+        }
+        const int flags = ::fcntl(ends_[1], F_GETFL);
+        ::fcntl(ends_[1], F_SETFL, flags | O_NONBLOCK);
+        const QByteArray block(4096, 'x');
+        while (::write(ends_[1], block.constData(), size_t(block.size())) > 0) {
+        }
+        ::fcntl(ends_[1], F_SETFL, flags); // the next write blocks
+    }
+    ~OutputPipe()
+    {
+        for (int end : ends_)
+            if (end >= 0)
+                ::close(end);
+    }
+    OutputPipe(const OutputPipe &) = delete;
+    OutputPipe &operator=(const OutputPipe &) = delete;
+
+    bool isValid() const { return ends_[1] >= 0; }
+    // The process writes its standard output into the pipe, with SIGPIPE ignored when asked (as
+    // systemd starts a service).
+    void giveTo(QProcess &process, bool ignorePipeSignal = false)
+    {
+        const int writeEnd = ends_[1];
+        process.setChildProcessModifier([writeEnd, ignorePipeSignal] {
+            ::dup2(writeEnd, STDOUT_FILENO);
+            if (ignorePipeSignal)
+                ::signal(SIGPIPE, SIG_IGN);
+        });
+    }
+
+  private:
+    int ends_[2] = {-1, -1};
+};
+
+// The process starts with SIGTERM blocked, so that one sent at once waits for the program's own
+// first steps, however slowly it loads.
+void blockStopSignal(QProcess &process)
+{
+    process.setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+    });
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int requestsSeen(SimProcess &sim)
 {
     int requests = 0;
@@ -102,6 +172,14 @@ class TestCo2ctlProgram : public QObject
     void stopSignalEndsAnEndlessRun_data();
     void stopSignalEndsAnEndlessRun();
     void portsResolveAsTheWindowResolvesThem();
+    void outputThatIsNotTakenEndsTheRun_data();
+    void outputThatIsNotTakenEndsTheRun();
+    void fullDiskLeavesWholeLines_data();
+    void fullDiskLeavesWholeLines();
+    void stopEndsABlockedWrite();
+    void stopWhileStartingSendsNothing_data();
+    void stopWhileStartingSendsNothing();
+    void lostPortIsSaidInWords();
     void verboseTracesTheBytesOnStandardError();
     void helpListsEveryCommandAndOption();
 };
@@ -158,9 +236,24 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator_data()
     QTest::newRow("read, write function refused")
         << good << QStringList{"read", "--function", "6"} << 1 << ""
         << "--function" << 0;
+    QTest::newRow("read in English, the same output")
+        << good << QStringList{"read", "--language", "en"} << 0 << "612\n"
+        << "" << 1;
+    QTest::newRow("read, language not spoken")
+        << good << QStringList{"read", "--language", "fr"} << 1 << ""
+        << "--language" << 0;
     QTest::newRow("read, missing port")
         << good << QStringList{"read", "--port", "/dev/co2ctl-none"} << 2 << ""
         << "设备不存在" << 0;
+    QTest::newRow("read, --port without its value")
+        << good << QStringList{"read", "--port", "--csv"} << 1 << ""
+        << "选项 --port 缺少值" << 0;
+    QTest::newRow("read, settings folder missing")
+        << good << QStringList{"read", "--settings-dir", "/nonexistent/co2"} << 1 << ""
+        << "设置文件夹 /nonexistent/co2 不存在" << 0;
+    QTest::newRow("read, settings folder is no folder")
+        << good << QStringList{"read", "--settings-dir", "/dev/null"} << 1 << ""
+        << "设置文件夹 /dev/null 不是文件夹" << 0;
     QTest::newRow("listen") << QStringList{"--fixed-ppm", "612", "--upload-ms", "20"}
                             << QStringList{"listen", "--count", "2"} << 0 << "612\n612\n"
                             << "" << 0;
@@ -235,6 +328,9 @@ void TestCo2ctlProgram::commandsAgainstTheSimulator()
     if (exitCode == 1) {
         QVERIFY(!run.err.contains('\n') || run.err.contains("用法"));
     }
+    // Whatever is said about the line names the device used.
+    if (exitCode >= 2)
+        QVERIFY2(run.err.contains(args.at(args.indexOf("--port") + 1)), qPrintable(run.err));
     if (requests >= 0)
         QTRY_COMPARE(requestsSeen(sim), requests);
 }
@@ -461,6 +557,186 @@ void TestCo2ctlProgram::portsResolveAsTheWindowResolvesThem()
     QCOMPARE(co2ctl({"read", "--settings-dir", ""}).exitCode, 1);
 }
 
+void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("output"); // where standard output goes
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("requests"); // how many were sent before the run ended
+
+    const QStringList endless{"read", "--count", "0", "--interval", "10"};
+    QTest::newRow("read to /dev/full") << QStringList{"read"} << "/dev/full"
+                                       << "磁盘已满" << 1;
+    QTest::newRow("cal get to /dev/full") << QStringList{"cal", "get"} << "/dev/full"
+                                          << "磁盘已满" << 1;
+    QTest::newRow("three reads to /dev/full")
+        << QStringList{"read", "--count", "3", "--interval", "10"} << "/dev/full"
+        << "磁盘已满" << 1;
+    QTest::newRow("CSV header to /dev/full") << QStringList{"read", "--csv"} << "/dev/full"
+                                             << "磁盘已满" << 1;
+    QTest::newRow("endless reads, the reader gone") << endless << "gone"
+                                                    << "读取方已关闭" << 1;
+    QTest::newRow("endless reads, the reader gone, SIGPIPE ignored")
+        << endless << "gone, SIGPIPE ignored"
+        << "读取方已关闭" << 1;
+    // Closed by whoever started it: the port must not become standard output.
+    QTest::newRow("endless reads, standard output closed") << endless << "closed"
+                                                           << "没有打开以供写入" << 1;
+    QTest::newRow("help, the reader gone") << QStringList{"--help"} << "gone"
+                                           << "读取方已关闭" << 0;
+}
+
+// A line standard output does not take ends the run at once with status 6 and one line that
+// says why; the port is not held any longer, nor polled.
+void TestCo2ctlProgram::outputThatIsNotTakenEndsTheRun()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, output);
+    QFETCH(QString, why);
+    QFETCH(int, requests);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612"}));
+    QProcess process;
+    OutputPipe gone(OutputPipe::Reader::Gone);
+    QVERIFY(gone.isValid());
+    if (output == "/dev/full")
+        process.setStandardOutputFile(output);
+    else if (output == "closed")
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    else
+        gone.giveTo(process, output.contains("ignored"));
+    process.start(co2ctlPath(), args + QStringList{"--port", sim.devicePath()});
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(run.err, "co2ctl: 无法写出到标准输出：" + why + "\n");
+    QTRY_COMPARE(requestsSeen(sim), requests);
+    QVERIFY(sim.lines().filter("?? ").isEmpty()); // nothing but requests reached the line
+}
+
+void TestCo2ctlProgram::fullDiskLeavesWholeLines_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("before");  // the log's last bytes before the run
+    QTest::addColumn<int>("room");           // bytes left on the disk after them
+    QTest::addColumn<QByteArray>("written"); // what the run adds
+
+    const QStringList three{"read", "--count", "3", "--interval", "10"};
+    QTest::newRow("the first line half fits") << three << QByteArray("612\n") << 2 << QByteArray();
+    QTest::newRow("two lines fit, the third half")
+        << three << QByteArray("612\n") << 10 << QByteArray("612\n612\n");
+    QTest::newRow("a half line left before is ended first")
+        << three << QByteArray("61") << 6 << QByteArray("\n612\n");
+}
+
+// `>> log` on a full disk: the log ends with its last whole line, never half of one, and the run
+// ends with status 6.
+void TestCo2ctlProgram::fullDiskLeavesWholeLines()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, before);
+    QFETCH(int, room);
+    QFETCH(QByteArray, written);
+
+    SmallDisk disk;
+    MOUNT_OR_SKIP(disk, 1);
+    const QString log = disk.filePath("co2.log");
+    const QByteArray content =
+        QByteArray(SmallDisk::pageSize() - room - int(before.size()) - 1, 'x') + '\n' + before;
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    QProcess process;
+    process.setStandardOutputFile(log, QIODevice::Append);
+    process.start(co2ctlPath(), args + QStringList{"--port", sim.devicePath()});
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(run.err, QString("co2ctl: 无法写出到标准输出：磁盘已满\n"));
+    QCOMPARE(contentOf(log), content + written);
+}
+
+// SIGTERM ends a run whose line waits for a reader that does not read: at once, with status 6,
+// as that line was not written.
+void TestCo2ctlProgram::stopEndsABlockedWrite()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612"}));
+    OutputPipe stalled(OutputPipe::Reader::Stalled);
+    QVERIFY(stalled.isValid());
+    QProcess process;
+    stalled.giveTo(process);
+    process.start(co2ctlPath(),
+                  {"read", "--count", "0", "--interval", "10", "--port", sim.devicePath()});
+    QTRY_COMPARE_WITH_TIMEOUT(requestsSeen(sim), 1, kRunTimeoutMs);
+    // Blocked in writing the first reading: no further request goes out.
+    QTest::qWait(500);
+    QCOMPARE(requestsSeen(sim), 1);
+    QCOMPARE(process.state(), QProcess::Running);
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 6);
+    QVERIFY2(run.err.contains("停止时输出仍被阻塞"), qPrintable(run.err));
+}
+
+void TestCo2ctlProgram::stopWhileStartingSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("endless reads") << QStringList{"read", "--count", "0", "--csv"} << 0 << "";
+    QTest::newRow("a calibration write")
+        << QStringList{"cal", "set", "750"} << 3 << "已中断，未收到应答";
+}
+
+// SIGTERM before the run has begun: a clean end, as later, and nothing is sent.
+void TestCo2ctlProgram::stopWhileStartingSendsNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612"}));
+    QProcess process;
+    blockStopSignal(process);
+    process.start(co2ctlPath(), args + QStringList{"--port", sim.devicePath()});
+    QVERIFY(process.waitForStarted(kRunTimeoutMs));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QTest::qWait(200);
+    QCOMPARE(requestsSeen(sim), 0);
+}
+
+// The sensor's line going away mid-run is said in words, naming the device.
+void TestCo2ctlProgram::lostPortIsSaidInWords()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612"}));
+    QProcess process;
+    process.start(co2ctlPath(),
+                  {"read", "--count", "0", "--interval", "20", "--port", sim.devicePath()});
+    QTRY_VERIFY_WITH_TIMEOUT(requestsSeen(sim) >= 2, kRunTimeoutMs);
+    const QString device = sim.devicePath();
+    sim.kill();
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("串口 " + device + "：设备已"), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("ioctl"), qPrintable(run.err));
+}
+
 void TestCo2ctlProgram::verboseTracesTheBytesOnStandardError()
 {
     QTemporaryDir dir;
@@ -478,10 +754,10 @@ void TestCo2ctlProgram::helpListsEveryCommandAndOption()
     const Run help = co2ctl({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const char *word :
-         {"read",    "listen",     "cal get",       "cal set",    "addr get", "addr set",
-          "--port",  "--baud",     "--address",     "--function", "--start",  "--registers",
-          "--count", "--interval", "--timeout",     "--retries",  "--csv",    "--verbose",
-          "--help",  "--version",  "--settings-dir"})
+         {"read",    "listen",     "cal get",        "cal set",    "addr get", "addr set",
+          "--port",  "--baud",     "--address",      "--function", "--start",  "--registers",
+          "--count", "--interval", "--timeout",      "--retries",  "--csv",    "--verbose",
+          "--help",  "--version",  "--settings-dir", "--language"})
         QVERIFY2(help.out.contains(word), word);
     const Run version = co2ctl({"--version"});
     QVERIFY(version.out.startsWith("co2ctl "));

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The port mapping dialog on two virtual serial ports named in a fake by-id folder: the links it
 // makes and removes in the settings folder, the entries it leaves alone, and what it says when a
 // link cannot be made.
@@ -168,7 +170,15 @@ void PortMappingTest::mapAndClear()
 
 void PortMappingTest::listsStableNames()
 {
+    // Only character devices are serial devices: a pipe, a file or a folder among the stable
+    // names is none.
+    QCOMPARE(::mkfifo(QFile::encodeName(byId_ + "/usb-pipe-if00-port0").constData(), 0600), 0);
+    QFile plain(byId_ + "/usb-file-if00-port0");
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(temp_->filePath("settings"), byId_ + "/usb-folder-if00-port0"));
     dialog_ = std::make_unique<PortMappingDialog>(settings_, byId_);
+    for (const char *none : {"usb-pipe-if00-port0", "usb-file-if00-port0", "usb-folder-if00-port0"})
+        QCOMPARE(deviceRow(none), -1);
     for (const auto *pair : {&first_, &second_}) {
         const QString device = QFileInfo(pair->devicePath()).canonicalFilePath();
         auto *devices = dialog_->findChild<QTableWidget *>("deviceTable");

@@ -3,6 +3,7 @@
 #include "diagnostics/traffic_window.h"
 #include "diagnostics/trend_view.h"
 #include "support/frames.h"
+#include "support/small_disk.h"
 #include "support/window_on_fake_comm.h"
 #include "window/command_line.h"
 
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QValueAxis>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +78,8 @@ class TrafficWindowTest : public QObject
     void recordsARequestAndItsReply();
     void keepsTheLastLines();
     void pauseClearAndSave();
+    void saveIsWholeOrNothing_data();
+    void saveIsWholeOrNothing();
     void trendShowsTheLastTenMinutes();
     void hiddenRecordWaitsAndCatchesUp();
     void letsGoOfDroppedLinesUnlessPaused_data();
@@ -182,6 +187,75 @@ void TrafficWindowTest::pauseClearAndSave()
     QCOMPARE(viewText(record), QString());
     log.append("three");
     QTRY_COMPARE(viewText(record), QString("three"));
+}
+
+void TrafficWindowTest::saveIsWholeOrNothing_data()
+{
+    QTest::addColumn<QString>("target"); // "new", "file" (one there before), "pipe"
+    QTest::addColumn<int>("pages");      // on a small disk of that many pages; 0: the usual disk
+    QTest::addColumn<bool>("full");      // every free page taken first
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("note"); // what the window says after the path
+
+    // clang-format off
+    QTest::newRow("364 lines") << "file" << 16 << false << 364 << ": 已保存 364 行";
+    QTest::newRow("new file, disk full") << "new" << 2 << true << 10 << ": 磁盘已满";
+    QTest::newRow("over a file, disk full") << "file" << 2 << true << 10 << ": 磁盘已满（原文件未改动）";
+    QTest::newRow("over a file, 364 lines of which part fits")
+        << "file" << 4 << false << 364 << ": 磁盘已满（原文件未改动）";
+    QTest::newRow("a pipe") << "pipe" << 0 << false << 10 << ": 不是普通文件（是管道）";
+    // clang-format on
+}
+
+// "保存…" reports a save only when every line is on the disk; otherwise it says why and the
+// file there before stays as it was.
+void TrafficWindowTest::saveIsWholeOrNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(int, pages);
+    QFETCH(bool, full);
+    QFETCH(int, lines);
+    QFETCH(QString, note);
+
+    WindowOnFakeComm w;
+    SmallDisk disk;
+    if (pages > 0)
+        MOUNT_OR_SKIP(disk, pages);
+    const QString path = (pages > 0 ? disk.path() : w.dir.path()) + "/record.txt";
+    const QByteArray before = "an earlier record\n";
+    if (target == "file") {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+    } else if (target == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    if (full)
+        QVERIFY(disk.fill());
+    TrafficLog &log = w.window->diagnostics().log();
+    QByteArray expected;
+    for (int i = 1; i <= lines; ++i) {
+        const QString line = QString("10:00:00.%1 收 01 03 02 02 64 B8 CF  浓度 612 ppm").arg(i);
+        log.append(line);
+        expected += line.toUtf8() + '\n';
+    }
+
+    TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
+    const bool saved = note.startsWith(": 已保存");
+    QCOMPARE(record.saveRecord(path), saved);
+    const QString said = record.findChild<QLabel *>("trafficNote")->text();
+    if (saved)
+        QCOMPARE(said, QString("已保存 %1 行到 %2").arg(lines).arg(path));
+    else
+        QCOMPARE(said, "无法保存到 " + path + note);
+    QFile file(path);
+    if (target == "new")
+        QVERIFY(saved || !file.exists());
+    if (target == "file") {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved ? expected : before);
+    }
+    if (target == "pipe")
+        QVERIFY(!QFileInfo(path).isFile());
 }
 
 void TrafficWindowTest::trendShowsTheLastTenMinutes()

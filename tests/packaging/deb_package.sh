@@ -1,27 +1,19 @@
 #!/usr/bin/env bash
-# Builds the .deb from the build as `make package` does, unpacks it, checks its tree and its
-# control data, and runs the unpacked programs (offscreen, with a home of their own).
-# Exit 77 (skipped) when the Debian packaging tools are missing.
+# The .deb in DIR, as `make package` builds it: its tree, its control data, and its programs run
+# unpacked (offscreen, with a home of their own).
 set -euo pipefail
-build=$1
-for tool in dpkg-deb dpkg-shlibdeps cpack; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (scripts/install-deps.sh installs dpkg-dev)"
-    exit 77
-  fi
-done
+debs=("$1"/co2panel_*.deb)
+[ -f "${debs[0]}" ] || { echo "no .deb in $1"; exit 1; }
+deb=${debs[0]}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
-  { cat "$work/cpack.log"; exit 1; }
-debs=("$work"/out/co2panel_*.deb)
-[ -f "${debs[0]}" ] || { echo "no .deb made"; ls -R "$work/out"; exit 1; }
-deb=${debs[0]}
 
 control=$(dpkg-deb -f "$deb" Package Version Depends Maintainer)
 echo "$control"
 grep -q '^Package: co2panel$' <<<"$control" || { echo "wrong package name"; exit 1; }
 grep -q '^Depends:.*fonts-noto-cjk' <<<"$control" || { echo "fonts not a dependency"; exit 1; }
+grep -q '^Depends:.*qt6-translations-l10n' <<<"$control" ||
+  { echo "Qt's translations not a dependency"; exit 1; }
 grep -q '^Depends:.*libqt6serialport6' <<<"$control" || { echo "no library dependencies"; exit 1; }
 grep -q '^Maintainer: .' <<<"$control" || { echo "no maintainer"; exit 1; }
 
@@ -31,7 +23,11 @@ app=io.github.co2panel.co2panel
 for file in usr/bin/co2panel usr/bin/co2ctl usr/bin/co2sim "usr/share/applications/$app.desktop" \
             usr/lib/systemd/system/co2ctl-serve.service usr/share/doc/co2panel/examples/serve.conf \
             "usr/share/metainfo/$app.metainfo.xml" "usr/share/icons/hicolor/256x256/apps/$app.png" \
-            "usr/share/icons/hicolor/scalable/apps/$app.svg"; do
+            "usr/share/icons/hicolor/scalable/apps/$app.svg" usr/share/doc/co2panel/copyright \
+            usr/share/doc/co2panel/changelog.gz usr/share/man/man1/co2panel.1.gz \
+            usr/share/man/man1/co2ctl.1.gz usr/share/man/man1/co2sim.1.gz \
+            usr/share/man/zh_CN/man1/co2panel.1.gz usr/share/man/zh_CN/man1/co2ctl.1.gz \
+            usr/share/man/zh_CN/man1/co2sim.1.gz; do
   [ -e "$root/$file" ] || { echo "not in the package: $file"; exit 1; }
 done
 
@@ -43,4 +39,7 @@ ports=$("$root/usr/bin/co2panel" --list-ports)
 # Installed, the settings are the user's own.
 grep -qF "$XDG_CONFIG_HOME/co2panel" <<<"$ports" || { echo "$ports"; echo "not the per-user folder"; exit 1; }
 grep -q '^  COM16' <<<"$ports" || { echo "$ports"; exit 1; }
+# Installed, Qt's own texts come from Qt's translations folder.
+usage=$("$root/usr/bin/co2panel" --language zh --help | head -n1)
+[ "$usage" = "用法：co2panel [选项]" ] || { echo "Chinese usage: $usage"; exit 1; }
 echo "the package unpacks and runs ($version)"

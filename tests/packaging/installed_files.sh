@@ -19,7 +19,11 @@ unit=usr/lib/systemd/system/co2ctl-serve.service
 example=usr/share/doc/co2panel/examples/serve.conf
 expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl "$unit" "$example"
           "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml"
-          "usr/share/icons/hicolor/scalable/apps/$app.svg")
+          "usr/share/icons/hicolor/scalable/apps/$app.svg"
+          usr/share/doc/co2panel/copyright usr/share/doc/co2panel/changelog.gz)
+for page in co2panel co2ctl co2sim; do
+  expected+=("usr/share/man/man1/$page.1.gz" "usr/share/man/zh_CN/man1/$page.1.gz")
+done
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done
@@ -28,6 +32,14 @@ for file in "${expected[@]}"; do
 done
 
 desktop-file-validate "$dest/usr/share/applications/$app.desktop"
+# The menu entry and the software centre say what the program is in Chinese and in English.
+for key in 'Name\[en\]' 'Name\[zh_CN\]' 'Comment\[en\]' 'Comment\[zh_CN\]'; do
+  grep -q "^$key=" "$dest/usr/share/applications/$app.desktop" || { echo "no $key"; exit 1; }
+done
+for element in name summary p; do
+  grep -q "<$element xml:lang=\"zh_CN\">" "$dest/usr/share/metainfo/$app.metainfo.xml" ||
+    { echo "no Chinese <$element> in the metainfo"; exit 1; }
+done
 appstreamcli validate --no-net "$dest/usr/share/metainfo/$app.metainfo.xml"
 version=$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/co2panel" --version)
 grep -q "<release version=\"${version#co2panel }\"" "$dest/usr/share/metainfo/$app.metainfo.xml" ||

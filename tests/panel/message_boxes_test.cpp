@@ -1,6 +1,7 @@
 // The real message boxes: modal to the window, one OK button, the given icon and title or the
 // window's caption. A timer plays the operator and presses OK, so no box ever waits.
 
+#include "language/translations.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QList<QAbstractButton *> buttons;
+    QString okText;
     bool okButton = false;
     bool modal = false;
     QWidget *parent = nullptr;
@@ -55,6 +57,7 @@ class Operator : public QObject
         seen.title = box->windowTitle();
         seen.buttons = box->buttons();
         seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+        seen.okText = seen.okButton ? box->button(QMessageBox::Ok)->text() : QString();
         seen.modal = box->isModal() && box->windowModality() != Qt::NonModal;
         seen.parent = box->parentWidget();
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
@@ -71,6 +74,8 @@ const QString kCaption = QStringLiteral("VQ27D43二氧化碳传感器");
 
 } // namespace
 
+Q_DECLARE_METATYPE(Language)
+
 class MessageBoxesTest : public QObject
 {
     Q_OBJECT
@@ -79,6 +84,8 @@ class MessageBoxesTest : public QObject
     void boxShownUntilOk_data();
     void boxShownUntilOk();
     void windowShowsItsMessagesInRealBoxes();
+    void boxesSpeakTheWindowsLanguage_data();
+    void boxesSpeakTheWindowsLanguage();
 };
 
 void MessageBoxesTest::boxShownUntilOk_data()
@@ -143,6 +150,42 @@ void MessageBoxesTest::windowShowsItsMessagesInRealBoxes()
     QCOMPARE(op.seen.title, kCaption);
     QCOMPARE(op.seen.buttons.size(), 1);
     QCOMPARE(op.seen.parent, &window);
+}
+
+void MessageBoxesTest::boxesSpeakTheWindowsLanguage_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Chinese: Qt's own button too") << Language::Chinese << "确定" << kCaption;
+    QTest::newRow("English") << Language::English << "OK"
+                             << "VQ27D43 CO2 sensor";
+}
+
+// The box, its title and its button are in the window's language: in Chinese, Qt's own OK
+// button reads 确定.
+void MessageBoxesTest::boxesSpeakTheWindowsLanguage()
+{
+    QFETCH(Language, language);
+    QFETCH(QString, ok);
+    QFETCH(QString, title);
+    useLanguage(language);
+    const QString text = QCoreApplication::translate("PortSettings", "请选择端口");
+    QTemporaryDir dir; // no comm.set: no port selected
+    QVERIFY(dir.isValid());
+    MainWindow window(dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Operator op;
+
+    QTest::mouseClick(window.controls().cmdCom, Qt::LeftButton);
+    useLanguage(Language::Chinese);
+
+    QCOMPARE(op.seen.count, 1);
+    QCOMPARE(op.seen.okText, ok);
+    QCOMPARE(op.seen.title, title);
+    QCOMPARE(op.seen.text, text);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(MessageBoxesTest)

@@ -235,6 +235,12 @@ void ReplyMatcherTest::verdicts_data()
                   receive(kCalibration, 40)}
         << QStringList{"Sent", "Sent", "OlderAnswer 30", "Answer 30"}
         << "2 requests: 2 good, 0 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
+    QTest::newRow("two requests close together, the sensor's time known: still in order")
+        << 1000
+        << Script{send(kReadPpm, 0),           receive(kPpm, 41),  send(kReadPpm, 100),
+                  send(kReadCalibration, 105), receive(kPpm, 145), receive(kCalibration, 185)}
+        << QStringList{"Sent", "Answer 41", "Sent", "Sent", "OlderAnswer 45", "Answer 80"}
+        << "3 requests: 3 good, 0 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
     QTest::newRow("an older request that had its turn leaves the answer to the newer")
         << 1000
         << Script{send(kReadPpm, 0), receive(registerReply(2, 3, {612}), 20), send(kReadPpm, 300),

@@ -91,6 +91,8 @@ class TestCo2simProgram : public QObject
     void staleLinkIsReplaced();
     void refusesToStart_data();
     void refusesToStart();
+    void startsInEitherLanguage_data();
+    void startsInEitherLanguage();
     void answersOnTheLineAndTracesIt();
     void delayHoldsRepliesBack();
     void muteAnswersNothing();
@@ -150,6 +152,8 @@ void TestCo2simProgram::refusesToStart_data()
     QTest::newRow("muting a sensor not there")
         << QStringList{"--address", "1-3", "--mute-address", "4"} << false << 2
         << "co2sim: --mute-address: no sensor at address 4";
+    QTest::newRow("a language it does not speak")
+        << QStringList{"--language", "fr"} << false << 2 << "co2sim: --language takes zh or en";
     QTest::newRow("a file named COM1")
         << QStringList{"--port", "1"} << true << 1 << "is not a link";
 }
@@ -182,6 +186,22 @@ void TestCo2simProgram::refusesToStart()
     } else {
         QVERIFY(QDir(dir.path()).isEmpty());
     }
+}
+
+void TestCo2simProgram::startsInEitherLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh") << "zh";
+    QTest::newRow("en") << "en";
+}
+
+void TestCo2simProgram::startsInEitherLanguage()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 2, {"--language", language}));
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath("COM2")).isSymLink());
 }
 
 // Noise and a request written in two pieces: the request is answered, and the trace shows all

@@ -66,6 +66,8 @@ QString summary(const Options &o)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<Language>)
+
 class TestSimOptions : public QObject
 {
     Q_OBJECT
@@ -76,6 +78,8 @@ class TestSimOptions : public QObject
     void refused_data();
     void refused();
     void helpNamesEveryOption();
+    void language_data();
+    void language();
     void walk_data();
     void walk();
 };
@@ -217,6 +221,10 @@ void TestSimOptions::refused_data()
         << "--spoil-address: no sensor at address 9" + none;
     QTest::newRow("twin not on the line") << "--address 5 --twin-address 6"
                                           << "--twin-address: no sensor at address 6" + none;
+    QTest::newRow("language not spoken") << "--language fr"
+                                         << "--language takes zh or en, not \"fr\"";
+    QTest::newRow("language missing") << "--language"
+                                      << "option --language needs a value";
 }
 
 void TestSimOptions::refused()
@@ -231,12 +239,45 @@ void TestSimOptions::refused()
 void TestSimOptions::helpNamesEveryOption()
 {
     const QString help = QString::fromStdString(co2sim::usage());
-    for (const char *name :
-         {"--dir DIR", "--port N", "--address LIST", "--ppm V", "--fixed-ppm V", "--upload-ms N",
-          "--corrupt-every N", "--delay-ms N", "--exception C", "--reply-address A", "--mute ",
-          "--mute-address LIST", "--exception-address LIST", "--spoil-address LIST",
-          "--twin-address LIST", "--paced", "--baud B", "--quiet", "--help"})
+    for (const char *name : {"--dir DIR",
+                             "--port N",
+                             "--address LIST",
+                             "--ppm V",
+                             "--fixed-ppm V",
+                             "--upload-ms N",
+                             "--corrupt-every N",
+                             "--delay-ms N",
+                             "--exception C",
+                             "--reply-address A",
+                             "--mute ",
+                             "--mute-address LIST",
+                             "--exception-address LIST",
+                             "--spoil-address LIST",
+                             "--twin-address LIST",
+                             "--paced",
+                             "--baud B",
+                             "--quiet",
+                             "--language zh|en",
+                             "--help"})
         QVERIFY2(help.contains(QLatin1String(name)), name);
+}
+
+void TestSimOptions::language_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<std::optional<Language>>("language");
+    QTest::newRow("none: the system's") << "--port 2" << std::optional<Language>();
+    QTest::newRow("en") << "--language en --port 2" << std::optional(Language::English);
+    QTest::newRow("zh=") << "--language=zh" << std::optional(Language::Chinese);
+}
+
+void TestSimOptions::language()
+{
+    QFETCH(QString, line);
+    QFETCH(std::optional<Language>, language);
+    const auto parsed = parse(line);
+    QVERIFY2(parsed.options, parsed.error.c_str());
+    QCOMPARE(parsed.options->language, language);
 }
 
 // The concentration moves a little at a time, stays near its centre and inside a register, and

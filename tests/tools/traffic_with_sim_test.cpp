@@ -1,7 +1,9 @@
 // The status line and the traffic record of the real window on the real serial link, against
 // co2sim playing each fault a technician meets on a line.
+#include "diagnostics/traffic_window.h"
 #include "panel/status_light.h"
 #include "support/panel_on_sim.h"
+#include "support/small_disk.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -9,6 +11,7 @@
 
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Light)
 
@@ -34,6 +37,9 @@ class TrafficWithSimTest : public QObject
     void portStateOnTheStatusLine();
     void readingsToCsv_data();
     void readingsToCsv();
+    void csvThatStopsTakingReadings_data();
+    void csvThatStopsTakingReadings();
+    void csvOnAPipeIsRefusedWhilePolling();
 };
 
 void TrafficWithSimTest::outcomeOfAQuery_data()
@@ -168,6 +174,88 @@ void TrafficWithSimTest::readingsToCsv()
         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,COM1,5,742$)");
     for (const QString &line : lines)
         QVERIFY2(reading.match(line).hasMatch(), qPrintable(line));
+}
+
+void TrafficWithSimTest::csvThatStopsTakingReadings_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("the disk fills") << "full"
+                                    << "磁盘已满";
+    QTest::newRow("its folder removed") << "folder removed"
+                                        << "文件所在的文件夹已被删除";
+}
+
+// The CSV file stops taking readings: the line that did not fit is not left half, the file keeps
+// every whole line, and the status line says why (logging has stopped; polling goes on).
+void TrafficWithSimTest::csvThatStopsTakingReadings()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, why);
+    PanelOnSim bench;
+    QVERIFY(bench.start({"--fixed-ppm", "742", "--quiet"}));
+    SmallDisk disk;
+    QTemporaryDir plain;
+    if (change == "full")
+        MOUNT_OR_SKIP(disk, 1);
+    const QString folder = (change == "full" ? disk.path() : plain.path()) + "/log";
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/readings.csv";
+    // Earlier readings, leaving room for less than one more line on the small disk.
+    const QByteArray header = "time,port,address,co2_ppm\n";
+    const QByteArray earlier = "2026-01-05T09:30:00.007+08:00,COM1,1,400\n";
+    QByteArray before = header;
+    while (before.size() + earlier.size() < SmallDisk::pageSize() - 20)
+        before += earlier;
+    before += QByteArray(SmallDisk::pageSize() - 20 - before.size() - 1, '#') + '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    file.close();
+
+    QVERIFY(bench.window().diagnostics().startCsv(path));
+    if (change == "folder removed")
+        QVERIFY(QDir(folder).removeRecursively());
+    bench.ui().comDoOnce->click();
+    const QString failed = QString("CSV 无法写入 %1: %2").arg(path, why);
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(bench.window(), "statusCsv"), failed, kWaitMs);
+    QVERIFY(!bench.window().diagnostics().csvLog().active());
+    if (change == "full") {
+        file.setFileName(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    bench.ui().comDoOnce->click();
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(bench.window(), "statusCounts").contains("正常 2 "),
+                             kWaitMs);
+    QCOMPARE(labelText(bench.window(), "statusCsv"), failed);
+}
+
+// "读数记录到CSV…" onto a pipe (as from the record window's file dialog): refused at once, the
+// window keeps polling and nothing waits for a reader.
+void TrafficWithSimTest::csvOnAPipeIsRefusedWhilePolling()
+{
+    PanelOnSim bench;
+    QVERIFY(bench.start({"--fixed-ppm", "742", "--quiet"}));
+    TrafficWindow &record = bench.window().diagnostics().openTrafficWindow();
+    bench.ui().txtTimerSet->setText("100");
+    bench.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.ui().lblCounter->text().toInt() >= 2, kWaitMs);
+
+    const QString fifo = bench.dir.filePath("readings.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!bench.window().diagnostics().startCsv(fifo));
+    QVERIFY(clock.elapsed() < kWaitMs);
+    QCOMPARE(labelText(bench.window(), "statusCsv"),
+             QString("CSV 无法写入 %1: 不是普通文件（是管道）").arg(fifo));
+    QCOMPARE(record.findChild<QPushButton *>("cmdCsv")->text(), QString("读数记录到CSV…"));
+
+    const int ticks = bench.ui().lblCounter->text().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.ui().lblCounter->text().toInt() >= ticks + 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.ui().lblErrCounter->text().toInt() >= ticks + 2, kWaitMs);
+    bench.ui().cmdStopOnce->click();
 }
 
 QTEST_MAIN(TrafficWithSimTest)

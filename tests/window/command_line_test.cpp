@@ -1,12 +1,53 @@
 #include "window/command_line.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(std::optional<Language>)
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// co2panel with the language settings of `environment` (NAME=value words) and no others.
+Run co2panel(const QStringList &arguments, const QStringList &environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(name);
+    for (const QString &setting : environment)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CO2PANEL, arguments);
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+}
+
+bool isChinese(const QString &text)
+{
+    return text.contains(QRegularExpression("\\p{Han}"));
+}
+
+} // namespace
 
 // The program's options: what each asks for, and the lines it refuses.
 class CommandLineTest : public QObject
@@ -16,7 +57,16 @@ class CommandLineTest : public QObject
   private slots:
     void parse_data();
     void parse();
+    void language_data();
+    void language();
+    void helpInTheChosenLanguage_data();
+    void helpInTheChosenLanguage();
+    void wrongLineInTheChosenLanguage_data();
+    void wrongLineInTheChosenLanguage();
     void listPorts();
+    void namedSettingsFolderMustExist_data();
+    void namedSettingsFolderMustExist();
+    void csvOnAPipeDoesNotHoldTheStart();
     void timeoutAndCsv_data();
     void timeoutAndCsv();
 };
@@ -41,6 +91,9 @@ void CommandLineTest::parse_data()
                                                 << "settings-dir";
     QTest::newRow("empty settings dir") << "--settings-dir=" << Action::Fail << ""
                                         << "settings-dir";
+    QTest::newRow("settings dir followed by an option")
+        << "--settings-dir --list-ports" << Action::Fail << ""
+        << "settings-dir";
     QTest::newRow("list ports") << "--list-ports" << Action::ListPorts << ""
                                 << "";
     QTest::newRow("list ports of a folder")
@@ -75,6 +128,124 @@ void CommandLineTest::parse()
     QVERIFY2(parsed.text.contains(textHas), qPrintable(parsed.text));
 }
 
+void CommandLineTest::language_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<std::optional<Language>>("language");
+
+    QTest::newRow("none") << "" << Action::Run << std::optional<Language>();
+    QTest::newRow("en") << "--language en" << Action::Run << std::optional(Language::English);
+    QTest::newRow("zh=") << "--language=zh" << Action::Run << std::optional(Language::Chinese);
+    QTest::newRow("with help") << "--help --language en" << Action::ShowHelp
+                               << std::optional(Language::English);
+    QTest::newRow("known when the line is wrong")
+        << "--bogus --language en" << Action::Fail << std::optional(Language::English);
+    QTest::newRow("stray argument too")
+        << "COM3 --language en" << Action::Fail << std::optional(Language::English);
+    QTest::newRow("one not spoken") << "--language fr" << Action::Fail << std::optional<Language>();
+    QTest::newRow("a locale") << "--language en_US" << Action::Fail << std::optional<Language>();
+    QTest::newRow("no value") << "--language" << Action::Fail << std::optional<Language>();
+}
+
+void CommandLineTest::language()
+{
+    QFETCH(QString, line);
+    QFETCH(Action, action);
+    QFETCH(std::optional<Language>, language);
+    const CommandLine parsed =
+        parseCommandLine(QStringList{"co2panel"} + line.split(' ', Qt::SkipEmptyParts));
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.language, language);
+    if (action == Action::Fail && line.startsWith("--language"))
+        QVERIFY2(parsed.text.contains("language"), qPrintable(parsed.text));
+}
+
+// --language first, then the system's settings as Qt reads them: LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG. The usage line is Qt's own text, in Chinese from Qt's translations.
+void CommandLineTest::helpInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("english");
+
+    const QStringList help{"--help"};
+    QTest::newRow("LANG=en_US.UTF-8") << help << QStringList{"LANG=en_US.UTF-8"} << true;
+    QTest::newRow("LANG=zh_CN.UTF-8") << help << QStringList{"LANG=zh_CN.UTF-8"} << false;
+    QTest::newRow("LANG=C.UTF-8") << help << QStringList{"LANG=C.UTF-8"} << false;
+    QTest::newRow("LANG=POSIX") << help << QStringList{"LANG=POSIX"} << false;
+    QTest::newRow("nothing set") << help << QStringList{} << false;
+    QTest::newRow("LANG=de_DE.UTF-8: neither") << help << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("LANGUAGE=fr:en")
+        << help << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=fr:en"} << true;
+    QTest::newRow("LANGUAGE=en over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LANGUAGE=en"} << true;
+    QTest::newRow("LC_ALL over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LC_ALL=en_US.UTF-8"} << true;
+    QTest::newRow("LC_ALL=C over LANG")
+        << help << QStringList{"LANG=en_US.UTF-8", "LC_ALL=C.UTF-8"} << false;
+    QTest::newRow("LC_MESSAGES over LANG")
+        << help << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=en_US.UTF-8"} << true;
+    QTest::newRow("--language zh over LANG=en_US")
+        << QStringList{"--language", "zh", "--help"} << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("--language=en over LANG=zh_CN")
+        << QStringList{"--help", "--language=en"} << QStringList{"LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("--language en over LANG=C")
+        << QStringList{"--language", "en", "--help"} << QStringList{"LANG=C"} << true;
+}
+
+void CommandLineTest::helpInTheChosenLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, english);
+    const Run run = co2panel(arguments, environment);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("--language <zh|en>"), qPrintable(run.out));
+    if (english) {
+        QVERIFY2(run.out.startsWith("Usage: co2panel [options]\n"), qPrintable(run.out));
+        QVERIFY2(!isChinese(run.out), qPrintable(run.out));
+    } else {
+        QVERIFY2(run.out.startsWith("用法：co2panel [选项]\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("显示本帮助并退出"), qPrintable(run.out));
+    }
+}
+
+// What is wrong with a line is said in the language the line asks for, Qt's own words too.
+void CommandLineTest::wrongLineInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("unknown option, English asked for")
+        << QStringList{"--bogus", "--language", "en"} << QStringList{"LANG=zh_CN.UTF-8"}
+        << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option, Chinese asked for")
+        << QStringList{"--language=zh", "--bogus"} << QStringList{"LANG=en_US.UTF-8"}
+        << "未知选项“bogus”。";
+    QTest::newRow("a language not spoken, English system")
+        << QStringList{"--language", "fr"} << QStringList{"LANG=en_US.UTF-8"}
+        << "--language needs zh or en";
+    QTest::newRow("a language not spoken, Chinese system")
+        << QStringList{"--language", "fr"} << QStringList{"LANG=zh_CN.UTF-8"}
+        << "--language 需要 zh 或 en";
+    QTest::newRow("bad timeout in English")
+        << QStringList{"--language", "en", "--timeout", "5"} << QStringList{}
+        << "--timeout needs a number of milliseconds from 10 to 60000";
+}
+
+void CommandLineTest::wrongLineInTheChosenLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, error);
+    const Run run = co2panel(arguments, environment);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, error + "\n");
+    QCOMPARE(run.out, QString());
+}
+
 void CommandLineTest::timeoutAndCsv_data()
 {
     QTest::addColumn<QString>("line");
@@ -91,6 +262,7 @@ void CommandLineTest::timeoutAndCsv_data()
     QTest::newRow("csv") << "--csv /tmp/readings.csv --timeout 500" << Action::Run << 500
                          << "/tmp/readings.csv";
     QTest::newRow("csv without name") << "--csv=" << Action::Fail << 0 << "";
+    QTest::newRow("csv followed by an option") << "--csv --timeout 500" << Action::Fail << 0 << "";
 }
 
 void CommandLineTest::timeoutAndCsv()
@@ -112,11 +284,21 @@ void CommandLineTest::timeoutAndCsv()
 
 void CommandLineTest::listPorts()
 {
-    // The program prints the table and ends, with no display, for a named settings folder.
+    // The program prints the table and ends, with no display, for a named settings folder: what
+    // each COMn entry is, where it leads as the system resolves it, and names that could play
+    // with a terminal escaped.
     QTemporaryDir settings;
     QVERIFY(settings.isValid());
-    QVERIFY(QFile::link("/dev/null", settings.filePath("COM3")));
-    QVERIFY(QFile::link(settings.filePath("gone"), settings.filePath("COM4")));
+    const auto entry = [&](int port) { return settings.filePath(QString("COM%1").arg(port)); };
+    QVERIFY(QFile::link("/dev/null", entry(3)));
+    QVERIFY(QFile::link(settings.filePath("gone"), entry(4)));
+    QFile plain(entry(5));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir(settings.path()).mkdir("COM6"));
+    QCOMPARE(::mkfifo(QFile::encodeName(entry(7)).constData(), 0600), 0);
+    const QString above = QString("../").repeated(settings.path().count('/') + 2);
+    QVERIFY(QFile::link(above + "etc/passwd", entry(8)));
+    QVERIFY(QFile::link("/dev/\x1b[31mred\nline", entry(9)));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
@@ -128,10 +310,80 @@ void CommandLineTest::listPorts()
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(out.startsWith("串口设备:\n"), qPrintable(out));
     QVERIFY2(out.contains("COM 端口 (设置文件夹 " + settings.path() + "):"), qPrintable(out));
-    QVERIFY2(out.contains("  COM3\t链接\t/dev/null\t存在\n"), qPrintable(out));
-    QVERIFY2(out.contains("  COM4\t链接\t" + settings.filePath("gone") + "\t不存在\n"),
-             qPrintable(out));
+    const QStringList lines{
+        "  COM3\t链接\t/dev/null\t存在",
+        "  COM4\t链接\t" + settings.filePath("gone") + "\t不存在",
+        "  COM5\t文件\t" + entry(5) + "\t不是设备（文件）",
+        "  COM6\t文件夹\t" + entry(6) + "\t不是设备（文件夹）",
+        "  COM7\t管道\t" + entry(7) + "\t不是设备（管道）",
+        "  COM8\t链接\t/etc/passwd\t不是设备（文件）",
+        "  COM9\t链接\t/dev/\\x1b[31mred\\x0aline\t不存在",
+    };
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line + '\n'), qPrintable(line + "\nin\n" + out));
     QVERIFY2(out.contains("  COM16\t默认\t/dev/ttyS15\t"), qPrintable(out));
+    QVERIFY(!out.contains(QChar(0x1b)));
+    // Every line is a line of the table: none is broken by a name.
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith("  ") || line.endsWith(':'), qPrintable(line));
+}
+
+void CommandLineTest::namedSettingsFolderMustExist_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("window, folder missing")
+        << QStringList{"--settings-dir", "/nonexistent/co2panel"}
+        << "设置文件夹 /nonexistent/co2panel 不存在\n";
+    QTest::newRow("port list, folder missing")
+        << QStringList{"--list-ports", "--settings-dir", "/nonexistent/co2panel"}
+        << "设置文件夹 /nonexistent/co2panel 不存在\n";
+    QTest::newRow("window, a device in place of the folder")
+        << QStringList{"--settings-dir", "/dev/null"}
+        << "设置文件夹 /dev/null 不是文件夹（是字符设备）\n";
+}
+
+// A mistyped folder is said and ends the program as any wrong command line does, before any
+// window (here: without a display).
+void CommandLineTest::namedSettingsFolderMustExist()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    program.setProcessEnvironment(env);
+    program.start(CO2PANEL, args);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), said);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+// `--csv` naming a pipe: refused at once and said; the window comes up all the same.
+void CommandLineTest::csvOnAPipeDoesNotHoldTheStart()
+{
+    QTemporaryDir settings;
+    const QString fifo = settings.filePath("readings.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess program;
+    program.start(CO2PANEL, {"--settings-dir", settings.path(), "--csv", fifo});
+    QVERIFY(program.waitForStarted(10000));
+    const auto stop = qScopeGuard([&] {
+        program.terminate();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        program.waitForFinished();
+    });
+    const QString said = "CSV 无法写入 " + fifo + ": 不是普通文件（是管道）\n";
+    QString err; // Qt may have words of its own there too
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(program.readAllStandardError())).contains(said), 20000);
+    QTest::qWait(200);
+    QCOMPARE(program.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

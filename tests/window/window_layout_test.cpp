@@ -2,6 +2,7 @@
 // text, colours and fonts, and the state it shows once started.
 
 #include "diagnostics/status_line.h"
+#include "language/translations.h"
 #include "panel/status_light.h"
 #include "support/message_recorder.h"
 #include "window/main_window.h"
@@ -10,8 +11,13 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QRawFont>
+#include <QRegularExpression>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+
+Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -58,6 +64,82 @@ QList<QWidget *> namedControls(const QWidget &window)
     return controls;
 }
 
+// The controls of the fixed area, without the status line below it.
+QList<QWidget *> fixedControls(MainWindow &window)
+{
+    QList<QWidget *> controls = namedControls(window);
+    controls.removeIf([&window](const QWidget *w) {
+        return w == &window.diagnostics().statusLine() ||
+               window.diagnostics().statusLine().isAncestorOf(w);
+    });
+    return controls;
+}
+
+// How far a text reaches past its control; 0 when it fits. A frame's title is measured where the
+// style draws it.
+int overflow(const QWidget *w)
+{
+    if (auto *box = qobject_cast<const QGroupBox *>(w)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        return std::max({0, -title.left(), title.right() - box->rect().right()});
+    }
+    if (!qobject_cast<const QLabel *>(w) && !qobject_cast<const QAbstractButton *>(w))
+        return 0;
+    return std::max(0, QFontMetrics(w->font()).horizontalAdvance(shownText(w)) - w->width());
+}
+
+// The characters of a label that lie under a control laid over it (a later one of its frame).
+QString hiddenCharacters(const QLabel *label)
+{
+    const QFontMetrics metrics(label->font());
+    const QString text = label->text();
+    const int left = label->x() + (label->alignment() & Qt::AlignHCenter
+                                       ? (label->width() - metrics.horizontalAdvance(text)) / 2
+                                       : 0);
+    const QObjectList &siblings = label->parentWidget()->children();
+    QString hidden;
+    for (qsizetype k = siblings.indexOf(label) + 1; k < siblings.size(); ++k) {
+        auto *other = qobject_cast<const QWidget *>(siblings[k]);
+        if (!other || !other->geometry().intersects(label->geometry()))
+            continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int from = left + metrics.horizontalAdvance(text.left(i));
+            const int to = left + metrics.horizontalAdvance(text.left(i + 1));
+            if (!text[i].isSpace() && to > other->x() && from < other->geometry().right())
+                hidden += text[i];
+        }
+    }
+    return hidden;
+}
+
+// Hands out length variants for two captions of the window, as a translation into a language
+// with long words would: the whole text, a shorter one, and one shorter still.
+class VariantsTranslator : public QTranslator
+{
+  public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (QLatin1String(context) != QLatin1String("WindowLayout"))
+            return {};
+        const QString text = QString::fromUtf8(source);
+        const QChar next(0x9C);
+        if (text == QStringLiteral("停止")) // room for the whole text
+            return QStringLiteral("Halt") + next + QStringLiteral("H");
+        if (text == QStringLiteral("主动上传模式")) // room for the second only
+            return QStringLiteral("Unsolicited readings from the sensor") + next +
+                   QStringLiteral("Unasked") + next + QStringLiteral("U");
+        if (text == QStringLiteral("读出")) // room for none: the shortest
+            return QString(40, 'W') + next + QString(30, 'W');
+        return {};
+    }
+};
+
 } // namespace
 
 class WindowLayoutTest : public QObject
@@ -76,14 +158,22 @@ class WindowLayoutTest : public QObject
     void fonts();
     void tooltips();
     void window();
-    void chineseTextsHaveGlyphs();
+    void textsHaveGlyphs_data();
+    void textsHaveGlyphs();
+    void textsFitTheirControls_data();
     void textsFitTheirControls();
+    void englishWindowSpeaksEnglish();
+    void shorterFormsWhereTheWholeDoesNotFit();
+    void addressBoxesLeaveBothWordsVisible_data();
     void addressBoxesLeaveBothWordsVisible();
     void lightsAtOneSpot();
     void listsAtCreation();
     void startedState();
 
   private:
+    void buildIn(Language language);
+    static void languages();
+
     QTemporaryDir dir_;
     std::unique_ptr<MainWindow> window_;
     MessageRecorder *messages_ = nullptr;
@@ -101,6 +191,24 @@ void WindowLayoutTest::init()
 void WindowLayoutTest::cleanup()
 {
     window_.reset();
+    useLanguage(Language::Chinese); // the next window's texts are the source texts again
+}
+
+// The window built anew, speaking `language`.
+void WindowLayoutTest::buildIn(Language language)
+{
+    window_.reset();
+    useLanguage(language);
+    auto recorder = std::make_unique<MessageRecorder>();
+    messages_ = recorder.get();
+    window_ = std::make_unique<MainWindow>(dir_.path(), nullptr, std::move(recorder));
+}
+
+void WindowLayoutTest::languages()
+{
+    QTest::addColumn<Language>("language");
+    QTest::newRow("Chinese") << Language::Chinese;
+    QTest::newRow("English") << Language::English;
 }
 
 void WindowLayoutTest::controls_data()
@@ -298,10 +406,17 @@ void WindowLayoutTest::window()
     QVERIFY(line->geometry().contains(QPoint(2040 / 15, 480 / 15)));
 }
 
+void WindowLayoutTest::textsHaveGlyphs_data()
+{
+    languages();
+}
+
 // Every character a control shows is in the font that control resolves to, so no text falls
 // back to boxes or to a font that lacks it.
-void WindowLayoutTest::chineseTextsHaveGlyphs()
+void WindowLayoutTest::textsHaveGlyphs()
 {
+    QFETCH(Language, language);
+    buildIn(language);
     QStringList missing;
     for (QWidget *w : namedControls(*window_)) {
         const QRawFont font = QRawFont::fromFont(w->font());
@@ -315,31 +430,98 @@ void WindowLayoutTest::chineseTextsHaveGlyphs()
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join("; ")));
 }
 
+void WindowLayoutTest::textsFitTheirControls_data()
+{
+    languages();
+}
+
+// At the font in use, every caption, button text and frame title stays inside its control, and
+// no character of a label lies under a box laid over the label.
 void WindowLayoutTest::textsFitTheirControls()
 {
+    QFETCH(Language, language);
+    buildIn(language);
     QStringList clipped;
-    for (QWidget *w : namedControls(*window_)) {
-        if (!qobject_cast<QLabel *>(w) && !qobject_cast<QAbstractButton *>(w))
-            continue;
-        const int width = QFontMetrics(w->font()).horizontalAdvance(shownText(w));
-        if (width > w->width())
-            clipped << QString("%1 (%2 > %3)").arg(w->objectName()).arg(width).arg(w->width());
+    for (QWidget *w : fixedControls(*window_)) {
+        if (const int past = overflow(w))
+            clipped << QString("%1 \"%2\" (%3 px)").arg(w->objectName(), shownText(w)).arg(past);
+        auto *label = qobject_cast<QLabel *>(w);
+        if (const QString hidden = label ? hiddenCharacters(label) : QString(); !hidden.isEmpty())
+            clipped << QString("%1 \"%2\" (%3 hidden)").arg(w->objectName(), shownText(w), hidden);
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+}
+
+// In English no Chinese is left in the fixed window, and a control that shows a shorter form
+// of its text carries the whole one as its tooltip.
+void WindowLayoutTest::englishWindowSpeaksEnglish()
+{
+    QMap<QString, QString> sources; // the Chinese text of each control, by name
+    for (QWidget *w : fixedControls(*window_))
+        sources.insert(w->objectName(), shownText(w));
+
+    buildIn(Language::English);
+    const QRegularExpression han("\\p{Han}");
+    QVERIFY2(!han.match(window_->windowTitle()).hasMatch(), qPrintable(window_->windowTitle()));
+    QStringList chinese;
+    QStringList shortened;
+    for (QWidget *w : fixedControls(*window_)) {
+        if (han.match(shownText(w) + w->toolTip()).hasMatch())
+            chinese << w->objectName() + ": " + shownText(w) + " " + w->toolTip();
+        const QString whole =
+            QCoreApplication::translate("WindowLayout", qPrintable(sources.value(w->objectName())))
+                .split(QChar(0x9C))
+                .constFirst();
+        if (shownText(w) != whole) {
+            shortened << w->objectName();
+            QCOMPARE(w->toolTip(), whole);
+        }
+    }
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join("; ")));
+    QVERIFY(shortened.contains("Command1")); // "Active upload mode" does not fit at its size
+}
+
+// A caption with shorter forms shows the longest that fits, the whole text as its tooltip.
+void WindowLayoutTest::shorterFormsWhereTheWholeDoesNotFit()
+{
+    VariantsTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    buildIn(Language::Chinese);
+    QCoreApplication::removeTranslator(&translator);
+
+    const Controls &ui = window_->controls();
+    QCOMPARE(ui.cmdStopOnce->text(), QString("Halt"));
+    QCOMPARE(ui.cmdStopOnce->toolTip(), QString());
+    QCOMPARE(ui.Command1->text(), QString("Unasked"));
+    QCOMPARE(ui.Command1->toolTip(), QString("Unsolicited readings from the sensor"));
+    QCOMPARE(ui.cmdREAD(4)->text(), QString(30, 'W'));
+    QCOMPARE(ui.cmdREAD(4)->toolTip(), QString(40, 'W'));
+    QCOMPARE(ui.comDoOnce->text(), QString("单次"));
+    QCOMPARE(ui.comDoOnce->toolTip(), QString());
+}
+
+void WindowLayoutTest::addressBoxesLeaveBothWordsVisible_data()
+{
+    languages();
 }
 
 // The old-address box lies over the blanks of "将地址       改为": both words stay in sight.
 void WindowLayoutTest::addressBoxesLeaveBothWordsVisible()
 {
+    QFETCH(Language, language);
+    buildIn(language);
     auto *label = window_->findChild<QLabel *>("Label2(7)");
     QVERIFY(label);
     const QLineEdit *oldAddress = window_->controls().txtSetID(0);
     const QLineEdit *newAddress = window_->controls().txtSetID(1);
+    const QString text = label->text();
+    const QRegularExpressionMatch blanks = QRegularExpression(" {2,}").match(text);
+    QVERIFY2(blanks.hasMatch(), qPrintable(text));
     const QFontMetricsF metrics(label->font());
     const qreal left = label->x();
-    const qreal firstEnd = left + metrics.horizontalAdvance("将地址");
-    const qreal secondStart = left + metrics.horizontalAdvance("将地址       ");
-    const qreal secondEnd = left + metrics.horizontalAdvance(label->text());
+    const qreal firstEnd = left + metrics.horizontalAdvance(text.left(blanks.capturedStart()));
+    const qreal secondStart = left + metrics.horizontalAdvance(text.left(blanks.capturedEnd()));
+    const qreal secondEnd = left + metrics.horizontalAdvance(text);
 
     QVERIFY2(firstEnd <= oldAddress->x(), qPrintable(QString::number(firstEnd)));
     QVERIFY2(secondStart >= oldAddress->geometry().right(),

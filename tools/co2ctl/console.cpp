@@ -1,12 +1,53 @@
 #include "console.h"
 
-#include <cstdio>
+#include "exit_codes.h"
+#include "files/line_writer.h"
+
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+LineWriter &standardOutput()
+{
+    static LineWriter writer(kStandardOutput);
+    return writer;
+}
+
+LineWriter &standardError()
+{
+    static LineWriter writer(kStandardError);
+    return writer;
+}
+
+bool started = false;
+bool lost = false;
+std::function<void()> whenLost;
+
+void writeOutput(const QString &text)
+{
+    if (lost)
+        return;
+    LineWriter &out = standardOutput();
+    // A log appended to by hand may end in half a line: it is ended before the first of ours.
+    const bool ready = started || out.endHalfLine();
+    started = true;
+    if (ready && out.write(text.toUtf8()))
+        return;
+    lost = true;
+    printError(QStringLiteral("无法写出到标准输出：%1").arg(out.error()));
+    if (whenLost)
+        whenLost();
+}
+
+} // namespace
 
 void printText(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream == stdout)
+        writeOutput(text);
+    else
+        standardError().write(text.toUtf8()); // nowhere left to tell of a failure
 }
 
 void printLine(const QString &line)
@@ -22,4 +63,21 @@ void printError(const QString &message)
 void printTrace(const QString &line)
 {
     printText(stderr, line + '\n');
+}
+
+void watchOutput(int stopFd, std::function<void()> lostThen)
+{
+    standardOutput().setStopDescriptor(stopFd);
+    standardError().setStopDescriptor(stopFd);
+    whenLost = std::move(lostThen);
+}
+
+bool outputLost()
+{
+    return lost;
+}
+
+int statusAfterOutput(int status)
+{
+    return lost ? exitcode::OutputFailed : status;
 }

@@ -2,9 +2,22 @@
 
 #include <QString>
 
-// Whole lines to standard output and standard error, each flushed at once so that a log file or
-// a pipe has every line complete as soon as it is known.
+#include <cstdio>
+#include <functional>
+
+// Whole lines to standard output and standard error, each written at once, so that a log file or
+// a pipe has every line complete as soon as it is known. Standard output is checked: the first
+// line it does not take whole is said on standard error, nothing more is written there, and
+// `lost` (see watchOutput) is called.
 void printLine(const QString &line);
 void printError(const QString &message); // "co2ctl: " and the message
 void printTrace(const QString &line);
 void printText(FILE *stream, const QString &text); // as it stands, no line end added
+
+// A write that waits for a reader who does not read gives up once `stopFd` has something to
+// read; `lost` is called when standard output fails.
+void watchOutput(int stopFd, std::function<void()> lost);
+// True once standard output has failed.
+bool outputLost();
+// `status`, or exitcode::OutputFailed once standard output has failed: that outranks the rest.
+int statusAfterOutput(int status);

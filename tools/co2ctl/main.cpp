@@ -1,12 +1,14 @@
 // co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
 #include "console.h"
 #include "exit_codes.h"
+#include "files/comm_set_file.h"
+#include "files/line_writer.h"
+#include "language/translations.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
 #include "link/settings_folder.h"
 #include "options.h"
 #include "output_format.h"
-#include "protocol/comm_settings_file.h"
 #include "runner.h"
 #include "serve/serve_main.h"
 #include "stop_signals.h"
@@ -14,24 +16,56 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+namespace {
+
+// Standard output failed: the run ends on the loop's next turn (or at once, before the loop).
+void endForLostOutput()
+{
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(exitcode::OutputFailed); },
+            Qt::QueuedConnection);
+}
+
+int usageError(const QString &message)
+{
+    printError(message);
+    printText(stderr, usageText());
+    return exitcode::BadUsage;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
+    // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
+    holdClosedStandardStreams(); // the port must never become standard output
+    watchOutput(StopSignals::catchNow(), endForLostOutput);
+    takeWriteFailuresAsErrors();
+
     QCoreApplication app(argc, argv);
-    if (QCoreApplication::arguments().value(1) == QLatin1String("serve"))
-        return runServe(QCoreApplication::arguments().mid(2));
-    const ParsedArguments parsed = parseArguments(QCoreApplication::arguments().mid(1));
+    // The line is read once for the language it asks for, then again in that language.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    useLanguage(chosenLanguage(parseArguments(arguments).language));
+    if (arguments.value(0) == QLatin1String("serve"))
+        return runServe(arguments.mid(1));
+    const ParsedArguments parsed = parseArguments(arguments);
     if (parsed.help) {
         printText(stdout, helpText());
-        return exitcode::Success;
+        return statusAfterOutput(exitcode::Success);
     }
     if (parsed.version) {
         printLine(QStringLiteral("co2ctl " CO2CTL_VERSION));
-        return exitcode::Success;
+        return statusAfterOutput(exitcode::Success);
     }
-    if (!parsed.options) {
-        printError(parsed.error);
-        printText(stderr, usageText());
-        return exitcode::BadUsage;
+    if (!parsed.options)
+        return usageError(parsed.error);
+    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
+    if (!parsed.options->settingsDir.isEmpty()) {
+        const QString problem = namedSettingsFolderProblem(parsed.options->settingsDir);
+        if (!problem.isEmpty())
+            return usageError(problem);
     }
 
     // The port and its device as co2panel installed beside it would take them.
@@ -40,11 +74,8 @@ int main(int argc, char *argv[])
                           QStringLiteral(CO2_INSTALL_BINDIR))
             .path;
     const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
-    if (options.port.isEmpty()) {
-        printError(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
-        printText(stderr, usageText());
-        return exitcode::BadUsage;
-    }
+    if (options.port.isEmpty())
+        return usageError(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
     const auto comPort = comPortNumber(options.port);
     const QString device = comPort ? portDeviceName(*comPort, settingsDir) : options.port;
 
@@ -71,8 +102,12 @@ int main(int argc, char *argv[])
     Runner runner(options, line, name);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &runner, &Runner::stop);
     QObject::connect(&runner, &Runner::finished, &app, &QCoreApplication::exit);
-    runner.start();
-    if (runner.isDone())
-        return runner.exitCode();
-    return QCoreApplication::exec();
+    // Stopped while starting: nothing is sent.
+    if (StopSignals::pending())
+        runner.stop();
+    else
+        runner.start();
+    if (runner.isDone() || outputLost())
+        return statusAfterOutput(runner.exitCode());
+    return statusAfterOutput(QCoreApplication::exec());
 }

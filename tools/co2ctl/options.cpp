@@ -18,9 +18,9 @@ constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
 constexpr int kDefaultBaud = 9600;
 
-const QStringList kValueOptions = {"port",    "baud",      "address",     "function",
-                                   "start",   "registers", "count",       "interval",
-                                   "timeout", "retries",   "settings-dir"};
+const QStringList kValueOptions = {"port",    "baud",      "address",      "function",
+                                   "start",   "registers", "count",        "interval",
+                                   "timeout", "retries",   "settings-dir", "language"};
 const QStringList kFlagOptions = {"csv", "verbose", "help", "version"};
 
 // The words and options of a command line, before their values are looked at.
@@ -83,7 +83,9 @@ class Parser
                     fail(QStringLiteral("选项 --%1 不带值").arg(name));
                 words_.flags << name;
             } else if (kValueOptions.contains(name)) {
-                if (!value && i + 1 < arguments.size())
+                // An option where the value is due is not the value: "--port --csv" lacks one.
+                if (!value && i + 1 < arguments.size() &&
+                    !arguments[i + 1].startsWith(QLatin1String("--")))
                     value = arguments[++i];
                 if (!value)
                     fail(QStringLiteral("选项 --%1 缺少值").arg(name));
@@ -207,6 +209,9 @@ class Parser
             else if (rate)
                 o.baud = *rate;
         }
+        if (v.contains("language") && !languageNamed(v.value("language")))
+            fail(QStringLiteral("选项 --language 的值 \"%1\" 无效，应为 zh 或 en")
+                     .arg(v.value("language")));
         int address = o.address;
         setWhole("address", address, 1, kHighestUnicastAddress);
         o.address = std::uint8_t(address);
@@ -261,6 +266,7 @@ ParsedArguments parseArguments(const QStringList &arguments)
 {
     Parser parser(arguments);
     ParsedArguments parsed;
+    parsed.language = languageNamed(parser.words().values.value("language"));
     if (parser.words().flags.contains(QLatin1String("help"))) {
         parsed.help = true;
         return parsed;
@@ -329,7 +335,8 @@ QString helpText()
         "                    /dev/ttyS{n-1}）或设备路径（如 /dev/ttyUSB0）；\n"
         "                    缺省为设置文件夹中 comm.set 的串口\n"
         "  --settings-dir DIR  在 DIR 中找 comm.set 和 COMn 链接（与 co2panel 的同名选项相同；\n"
-        "                    缺省按程序位置选择: 程序目录或 ~/.config/co2panel）\n"
+        "                    DIR 必须是已有的文件夹；缺省按程序位置选择: 程序目录或\n"
+        "                    ~/.config/co2panel）\n"
         "  --baud B          波特率: 4800、9600、14400、19200 或串口支持的其他速率\n"
         "                    （110-256000）；缺省为 comm.set 的波特率，否则 9600\n"
         "  --address A       设备地址 1-247（缺省 1）\n"
@@ -343,6 +350,7 @@ QString helpText()
         "  --csv             CSV 输出: 表头 time,port,address,co2_ppm，每个读数一行，\n"
         "                    时间为 ISO 8601 本地时间（毫秒及时区偏移）\n"
         "  --verbose         在标准错误上输出每个请求和应答的十六进制字节（带毫秒时间）\n"
+        "  --language zh|en  有译文的消息用 zh (中文) 或 en (英文)；缺省按系统的语言设置\n"
         "  --help, -h        本说明\n"
         "  --version         版本\n"
         "\n"
@@ -355,6 +363,7 @@ QString helpText()
         "  3  超时无应答（含重试）\n"
         "  4  应答损坏或与请求不符\n"
         "  5  Modbus 异常应答\n"
+        "  6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）\n"
         "\n"
         "示例:\n"
         "  co2ctl read --port COM1\n"

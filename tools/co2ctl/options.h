@@ -1,5 +1,6 @@
 #pragma once
 
+#include "language/language.h"
 #include "protocol/comm_settings_file.h"
 
 #include <QString>
@@ -37,6 +38,9 @@ struct ParsedArguments
     bool help = false;
     bool version = false;
     QString error; // one line that names the option or word at fault
+    // --language; nothing when not given or not zh|en. Known also with --help or an error, so
+    // that they can be said in it.
+    std::optional<Language> language;
 };
 
 // Parses the arguments after the program name. Options take "--name value" or "--name=value".

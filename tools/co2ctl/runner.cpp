@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exit_codes.h"
+#include "link/open_failure.h"
 #include "link/serial_line.h"
 #include "output_format.h"
 #include "protocol/frame_meaning.h"
@@ -13,6 +14,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// A message about the line names it and its device: "串口 COM1（/dev/ttyUSB0）：...".
+QString aboutLine(const QString &name, const QString &message)
+{
+    return QStringLiteral("串口 %1：%2").arg(name, message);
+}
+
+} // namespace
+
 Runner::Runner(const Options &options, SerialLine &line, const QString &device, QObject *parent)
     : QObject(parent), options_(options), line_(line), device_(device),
       exchange_(line, options.timeoutMs, options.retries)
@@ -21,7 +32,7 @@ Runner::Runner(const Options &options, SerialLine &line, const QString &device, 
     nextRead_.setTimerType(Qt::PreciseTimer);
     connect(&nextRead_, &QTimer::timeout, this, &Runner::readNext);
     connect(&line_, &SerialLine::lost, this, [this] {
-        printError(QStringLiteral("串口 %1 出错：设备已断开").arg(device_));
+        printError(aboutLine(device_, lostDeviceText(line_.device())));
         finish(exitcode::PortError);
     });
     uploads_.setUploading(true);
@@ -58,7 +69,7 @@ void Runner::stop()
     nextRead_.stop();
     const bool run = options_.command == Command::Read || options_.command == Command::Listen;
     if (!run)
-        printError(QStringLiteral("已中断，未收到应答"));
+        printError(aboutLine(device_, QStringLiteral("已中断，未收到应答")));
     finish(run ? exitcode::Success : exitcode::NoReply);
 }
 
@@ -114,9 +125,9 @@ int Runner::printAnswer(const QByteArray &reply)
         const std::uint8_t answered = echo ? byteAt(5) : addressByte(reply).value_or(0);
         printLine(QString::number(answered));
         if (answered != options_.newAddress) {
-            printError(QStringLiteral("传感器应答的地址是 %1，不是 %2")
-                           .arg(answered)
-                           .arg(options_.newAddress));
+            printError(aboutLine(device_, QStringLiteral("传感器应答的地址是 %1，不是 %2")
+                                              .arg(answered)
+                                              .arg(options_.newAddress)));
             return exitcode::BadReply;
         }
         break;
@@ -154,22 +165,23 @@ int Runner::reportFailure(const ExchangeOutcome &outcome)
 {
     switch (outcome.verdict) {
     case Verdict::Exception:
-        printError(QStringLiteral("Modbus 异常 %1（%2）")
-                       .arg(outcome.exceptionCode)
-                       .arg(exceptionName(outcome.exceptionCode)));
+        printError(aboutLine(device_, QStringLiteral("Modbus 异常 %1（%2）")
+                                          .arg(outcome.exceptionCode)
+                                          .arg(exceptionName(outcome.exceptionCode))));
         return exitcode::ModbusException;
     case Verdict::Spoiled:
-        printError(QStringLiteral("应答损坏（CRC 错误或不完整）:") + replyText(outcome.reply));
+        printError(aboutLine(device_, QStringLiteral("应答损坏（CRC 错误或不完整）:") +
+                                          replyText(outcome.reply)));
         return exitcode::BadReply;
     case Verdict::Mismatch:
-        printError(QStringLiteral("应答与请求不符:") + replyText(outcome.reply));
+        printError(
+            aboutLine(device_, QStringLiteral("应答与请求不符:") + replyText(outcome.reply)));
         return exitcode::BadReply;
     default: break;
     }
-    printError(QStringLiteral("%1 在 %2 毫秒内没有应答（共发送 %3 次）")
-                   .arg(device_)
-                   .arg(options_.timeoutMs)
-                   .arg(outcome.attempts));
+    printError(aboutLine(device_, QStringLiteral("%1 毫秒内没有应答（共发送 %2 次）")
+                                      .arg(options_.timeoutMs)
+                                      .arg(outcome.attempts)));
     return exitcode::NoReply;
 }
 

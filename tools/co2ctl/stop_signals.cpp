@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -25,24 +26,51 @@ extern "C" void onStopSignal(int)
 } // namespace
 #endif
 
-StopSignals::StopSignals(QObject *parent) : QObject(parent)
+int StopSignals::catchNow()
 {
 #ifdef Q_OS_UNIX
+    if (pipeEnds[0] >= 0)
+        return pipeEnds[0];
     if (::pipe(pipeEnds) != 0)
-        return;
+        return -1;
     for (int end : pipeEnds) {
         ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
-    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::drain);
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    return pipeEnds[0];
+#else
+    return -1;
 #endif
+}
+
+bool StopSignals::pending()
+{
+#ifdef Q_OS_UNIX
+    pollfd end = {pipeEnds[0], POLLIN, 0};
+    return pipeEnds[0] >= 0 && ::poll(&end, 1, 0) > 0;
+#else
+    return false;
+#endif
+}
+
+StopSignals::StopSignals(QObject *parent) : QObject(parent)
+{
+    const int end = catchNow();
+    if (end < 0)
+        return;
+    notifier_ = new QSocketNotifier(end, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::drain);
 }
 
 StopSignals::~StopSignals()
@@ -50,8 +78,9 @@ StopSignals::~StopSignals()
 #ifdef Q_OS_UNIX
     if (!notifier_)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    // The program is ending on its own: a late signal must not change how.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
     delete notifier_;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

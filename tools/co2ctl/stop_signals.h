@@ -11,6 +11,14 @@ class StopSignals : public QObject
     Q_OBJECT
 
   public:
+    // Catches both signals from now on; called first thing, so that one that comes while the
+    // program starts waits for the loop instead of ending it. Both are unblocked, should the
+    // parent have left them blocked. The pipe's end that becomes readable with the first signal,
+    // or -1 where there is none.
+    static int catchNow();
+    // A signal has come that the loop has not taken yet.
+    static bool pending();
+
     explicit StopSignals(QObject *parent = nullptr);
     ~StopSignals() override;
 

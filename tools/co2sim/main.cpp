@@ -2,9 +2,12 @@
 // hardware. SensorModel holds the protocol, SensorBus the sensors sharing the line, Simulator
 // the clocks, Transmitter the pace of the wire, VirtualLine the line.
 
+#include "language/translations.h"
 #include "options.h"
 #include "simulator.h"
 #include "virtual_line.h"
+
+#include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -45,8 +48,10 @@ sigset_t catchStopSignals()
 
 int main(int argc, char *argv[])
 {
+    const QCoreApplication app(argc, argv); // for the translations
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const co2sim::ParsedOptions parsed = co2sim::parseOptions(args);
+    useLanguage(chosenLanguage(parsed.options ? parsed.options->language : std::nullopt));
     if (!parsed.options) {
         std::fprintf(stderr, "co2sim: %s\n\n%s", parsed.error.c_str(), co2sim::usage().c_str());
         return 2;

@@ -88,6 +88,10 @@ std::optional<std::string> setValue(Options &options, std::string_view name, std
         if (value.empty())
             return "--dir needs a directory";
         options.dir = std::string(value);
+    } else if (name == "--language") {
+        options.language = languageNamed(QString::fromUtf8(value.data(), qsizetype(value.size())));
+        if (!options.language)
+            return "--language takes zh or en, not \"" + std::string(value) + "\"";
     } else if (listOptions().contains(name)) {
         const auto list = parseAddressList(value);
         if (!list)
@@ -159,7 +163,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             options.*flagOptions().at(name) = true;
             continue;
         }
-        if (name != "--dir" && !numericOptions().contains(name) && !listOptions().contains(name))
+        if (name != "--dir" && name != "--language" && !numericOptions().contains(name) &&
+            !listOptions().contains(name))
             return failure("unknown option \"" + std::string(name) + "\"");
         if (!value && i + 1 < args.size())
             value = args[++i];
@@ -198,6 +203,7 @@ std::string usage()
            "                       after a silence of 3.5 characters\n"
            "  --baud B             the baud rate of --paced (default 9600)\n"
            "  --quiet              do not print the traffic\n"
+           "  --language zh|en     language of translated messages (default: the system's)\n"
            "  --help               this text\n"
            "\n"
            "Faults of single sensors (each LIST naming sensors of --address):\n"

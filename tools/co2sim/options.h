@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language/language.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -33,6 +35,7 @@ struct Options
     unsigned baud = 9600;
     bool quiet = false; // no hex lines of the traffic
     bool help = false;
+    std::optional<Language> language; // --language; nothing: the system's
 };
 
 struct ParsedOptions

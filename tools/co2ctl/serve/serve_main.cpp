@@ -13,8 +13,6 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
-#include <csignal>
-
 namespace {
 
 int badUsage(const QString &message)
@@ -41,7 +39,7 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         parseServeArguments(config.arguments, arguments, QSysInfo::machineHostName());
     if (parsed.help) {
         printText(stdout, serveHelpText());
-        *exitCode = exitcode::Success;
+        *exitCode = statusAfterOutput(exitcode::Success);
         return std::nullopt;
     }
     if (!parsed.options) {
@@ -49,6 +47,14 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         return std::nullopt;
     }
     ServeOptions options = *parsed.options;
+    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
+    if (!options.line.settingsDir.isEmpty()) {
+        if (const QString problem = namedSettingsFolderProblem(options.line.settingsDir);
+            !problem.isEmpty()) {
+            badUsage(problem);
+            return std::nullopt;
+        }
+    }
     options.line.settingsDir =
         settingsFolderFor(options.line.settingsDir, QCoreApplication::applicationDirPath(),
                           QStringLiteral(CO2_INSTALL_BINDIR))
@@ -91,9 +97,10 @@ int runServe(const QStringList &arguments)
     if (const QString problem = tlsFileProblem(options->mqtt); !problem.isEmpty())
         return badUsage(problem);
 
-    // A broker that goes away mid-write must not end the service with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A broker that goes away mid-write fails that write: main() has SIGPIPE ignored.
     StopSignals stopSignals;
+    if (StopSignals::pending())
+        return exitcode::Success; // stopped while starting: nothing opened, nothing sent
     Service service(*options, password.value);
     password.value.fill('\0');
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, &Service::stop);

@@ -21,7 +21,8 @@ const QStringList kServeValues = {
     "mqtt-user",  "mqtt-password-file", "mqtt-cafile",   "mqtt-cert", "mqtt-key",  "mqtt-qos",
     "mqtt-topic", "ha-prefix",          "metrics-listen"};
 // The options every command takes: checked by the common parser, so that they mean the same.
-const QStringList kLineValues = {"port", "baud", "settings-dir", "function", "timeout", "retries"};
+const QStringList kLineValues = {"port",    "baud",    "settings-dir", "function",
+                                 "timeout", "retries", "language"};
 const QStringList kFlags = {"verbose", "no-ha"};
 // What only means something with a broker.
 const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "mqtt-password-file",
@@ -270,7 +271,8 @@ QString configFileArgument(const QStringList &commandLine)
 
 bool isServeValueOption(const QString &key)
 {
-    return key != QLatin1String("config") &&
+    // The language is chosen before anything is read, from the command line alone.
+    return key != QLatin1String("config") && key != QLatin1String("language") &&
            (kServeValues.contains(key) || kLineValues.contains(key));
 }
 
@@ -343,6 +345,7 @@ QString serveHelpText()
         "  --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；\n"
         "                        命令行上的选项优先\n"
         "  --verbose             另外输出串口和 MQTT 的每条通信\n"
+        "  --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）\n"
         "  --help, -h            本说明\n"
         "\n"
         "标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。\n"

@@ -1,6 +1,7 @@
-// comm.set: the line "port,rate" CR LF, read back field by field.
+// comm.set as a file: read only when it is a plain file, replaced whole or not at all.
 
-#include "protocol/comm_settings_file.h"
+#include "files/comm_set_file.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,6 @@ class CommSetFileTest : public QObject
     Q_OBJECT
 
   private slots:
-    void parse_data();
-    void parse();
-    void format_data();
-    void format();
     void writeReplacesWholeFile();
     void writeToFolderFails();
     void readsOnlyAPlainFile_data();
@@ -34,79 +31,8 @@ class CommSetFileTest : public QObject
     void saveThatDoesNotReachTheDiskFails();
     void saveReplacesOnlyAPlainFile_data();
     void saveReplacesOnlyAPlainFile();
+    void savesInPlaceWhereTheFolderTakesNoNewFile();
 };
-
-void CommSetFileTest::parse_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<int>("rate");
-
-    // clang-format off
-    QTest::newRow("as written") << QByteArray("4,9600\r\n") << true << 4 << 9600;
-    QTest::newRow("no line end") << QByteArray("4,9600") << true << 4 << 9600;
-    QTest::newRow("LF only") << QByteArray("16,19200\n") << true << 16 << 19200;
-    QTest::newRow("one field a line") << QByteArray("4\r\n9600\r\n") << true << 4 << 9600;
-    QTest::newRow("CR ends a field") << QByteArray("4\r9600") << true << 4 << 9600;
-    QTest::newRow("rest ignored") << QByteArray("4,9600,1,2\r\nnext line") << true << 4 << 9600;
-    QTest::newRow("garbage after the second field") << QByteArray("4,9600\r\n\x01\xff", 10) << true << 4 << 9600;
-    QTest::newRow("blanks around") << QByteArray(" 4 , 9600 \r\n") << true << 4 << 9600;
-    QTest::newRow("rate 0") << QByteArray("3,0\r\n") << true << 3 << 0;
-    QTest::newRow("16-bit limits") << QByteArray("-32768,32767") << true << -32768 << 32767;
-    QTest::newRow("empty") << QByteArray() << false << 0 << 0;
-    QTest::newRow("one number") << QByteArray("4\r\n") << false << 0 << 0;
-    QTest::newRow("empty first field") << QByteArray(",9600\r\n") << false << 0 << 0;
-    QTest::newRow("empty second field") << QByteArray("4,\r\n9600") << false << 0 << 0;
-    QTest::newRow("rate beyond 16 bits") << QByteArray("4,70000\r\n") << false << 0 << 0;
-    QTest::newRow("port beyond 16 bits") << QByteArray("32768,9600\r\n") << false << 0 << 0;
-    QTest::newRow("words") << QByteArray("COM4,9600\r\n") << false << 0 << 0;
-    QTest::newRow("fraction") << QByteArray("4.5,9600\r\n") << false << 0 << 0;
-    QTest::newRow("hexadecimal") << QByteArray("0x4,9600\r\n") << false << 0 << 0;
-    QTest::newRow("semicolon") << QByteArray("4;9600\r\n") << false << 0 << 0;
-    QTest::newRow("zero bytes") << QByteArray("4\0,9600", 7) << false << 0 << 0;
-    // clang-format on
-}
-
-void CommSetFileTest::parse()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(bool, valid);
-    QFETCH(int, port);
-    QFETCH(int, rate);
-
-    const auto parsed = parseCommSet(content);
-    QCOMPARE(parsed.has_value(), valid);
-    if (valid) {
-        QCOMPARE(int(parsed->port), port);
-        QCOMPARE(int(parsed->rate), rate);
-    }
-}
-
-void CommSetFileTest::format_data()
-{
-    QTest::addColumn<int>("port");
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<QByteArray>("line");
-
-    QTest::newRow("4,9600") << 4 << 9600 << QByteArray("4,9600\r\n");
-    QTest::newRow("16,19200") << 16 << 19200 << QByteArray("16,19200\r\n");
-    QTest::newRow("1,4800") << 1 << 4800 << QByteArray("1,4800\r\n");
-}
-
-void CommSetFileTest::format()
-{
-    QFETCH(int, port);
-    QFETCH(int, rate);
-    QFETCH(QByteArray, line);
-
-    const StoredPortSettings settings{std::int16_t(port), std::int16_t(rate)};
-    QCOMPARE(formatCommSet(settings), line);
-    const auto back = parseCommSet(line);
-    QVERIFY(back);
-    QCOMPARE(int(back->port), port);
-    QCOMPARE(int(back->rate), rate);
-}
 
 void CommSetFileTest::writeReplacesWholeFile()
 {
@@ -225,17 +151,23 @@ void CommSetFileTest::saveThatDoesNotReachTheDiskFails()
 void CommSetFileTest::saveReplacesOnlyAPlainFile_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
 
-    QTest::newRow("link to a device") << "device";
-    QTest::newRow("pipe") << "pipe";
-    QTest::newRow("dangling link") << "dangling";
-    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a device") << "device"
+                                      << "不是普通文件";
+    QTest::newRow("pipe") << "pipe"
+                          << "不是普通文件（是管道）";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "链接指向的文件不存在";
+    QTest::newRow("folder") << "folder"
+                            << "不是普通文件（是文件夹）";
 }
 
 // What is not a plain file is never replaced by the save, nor written through.
 void CommSetFileTest::saveReplacesOnlyAPlainFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = commSetPath(dir.path());
     const QString target = dir.filePath("elsewhere");
@@ -253,7 +185,9 @@ void CommSetFileTest::saveReplacesOnlyAPlainFile()
     else
         QVERIFY(QDir(dir.path()).mkdir("comm.set"));
 
-    QVERIFY(!writeCommSet(dir.path(), {4, 9600}));
+    QString error;
+    QVERIFY(!writeCommSet(dir.path(), {4, 9600}, &error));
+    QVERIFY2(error.contains(why), qPrintable(error));
 
     const QFileInfo after(path);
     if (kind == "device")
@@ -265,6 +199,28 @@ void CommSetFileTest::saveReplacesOnlyAPlainFile()
     else
         QVERIFY(after.isDir());
     QVERIFY(!QFileInfo::exists(target));
+}
+
+// A folder that takes no new file (here: no free entry on its file system) still has its
+// comm.set saved, in place.
+void CommSetFileTest::savesInPlaceWhereTheFolderTakesNoNewFile()
+{
+    SmallDisk disk;
+    MOUNT_OR_SKIP(disk, 4, 2); // the folder and comm.set
+    QFile old(commSetPath(disk.path()));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("12,14400,and more than the new line\r\n"), 37);
+    old.close();
+    QFile other(disk.filePath("other"));
+    QVERIFY(!other.open(QIODevice::WriteOnly)); // no new file fits
+
+    QString error;
+    QVERIFY2(writeCommSet(disk.path(), {2, 4800}, &error), qPrintable(error));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("2,4800\r\n"));
+    QCOMPARE(QDir(disk.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList("comm.set"));
 }
 
 QTEST_MAIN(CommSetFileTest)

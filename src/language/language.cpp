@@ -1,0 +1,30 @@
+#include "language.h"
+
+#include <QLocale>
+
+std::optional<Language> languageNamed(const QString &name)
+{
+    if (name == QLatin1String("zh"))
+        return Language::Chinese;
+    if (name == QLatin1String("en"))
+        return Language::English;
+    return std::nullopt;
+}
+
+Language languageFor(const QStringList &uiLanguages)
+{
+    for (const QString &name : uiLanguages) {
+        switch (QLocale(name).language()) {
+        case QLocale::English: return Language::English;
+        case QLocale::Chinese:
+        case QLocale::C: return Language::Chinese;
+        default: break; // one the programs do not speak: the next one decides
+        }
+    }
+    return Language::Chinese;
+}
+
+Language chosenLanguage(std::optional<Language> option)
+{
+    return option ? *option : languageFor(QLocale::system().uiLanguages());
+}

@@ -1,0 +1,461 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>CO2 传感器调试工具 (Modbus RTU)</source>
+        <translation>CO2 sensor panel (Modbus RTU)</translation>
+    </message>
+    <message>
+        <source>显示本帮助并退出。</source>
+        <translation>Show this help and exit.</translation>
+    </message>
+    <message>
+        <source>显示版本并退出。</source>
+        <translation>Show the version and exit.</translation>
+    </message>
+    <message>
+        <source>用 DIR 存放 comm.set 和 COMn 链接，不按程序位置选择。</source>
+        <translation>Keep comm.set and the COMn links in DIR, wherever the program is.</translation>
+    </message>
+    <message>
+        <source>列出找到的串口设备和 COM1–COM16 的映射，然后退出。</source>
+        <translation>List the serial devices found and where COM1–COM16 lead, then exit.</translation>
+    </message>
+    <message>
+        <source>等待应答 MS 毫秒 (10–60000，默认 1000)，过后算作无应答。</source>
+        <translation>Wait MS milliseconds for a reply (10–60000, default 1000); after that it counts as no reply.</translation>
+    </message>
+    <message>
+        <source>把每个浓度读数追加到 CSV 文件 FILE。</source>
+        <translation>Append every concentration reading to the CSV file FILE.</translation>
+    </message>
+    <message>
+        <source>窗口和消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置。</source>
+        <translation>Language of the window and its messages: zh (Chinese) or en (English); by default the system&apos;s language settings decide.</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1</source>
+        <translation>Unexpected arguments: %1</translation>
+    </message>
+    <message>
+        <source>--language 需要 zh 或 en</source>
+        <translation>--language needs zh or en</translation>
+    </message>
+    <message>
+        <source>--settings-dir 需要一个文件夹</source>
+        <translation>--settings-dir needs a folder</translation>
+    </message>
+    <message>
+        <source>--timeout 需要 10 到 60000 之间的毫秒数</source>
+        <translation>--timeout needs a number of milliseconds from 10 to 60000</translation>
+    </message>
+    <message>
+        <source>--csv 需要一个文件名</source>
+        <translation>--csv needs a file name</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAddress</name>
+    <message>
+        <source>你输入的原设备地址格式有误!</source>
+        <translation>The old device address you typed is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的目标设备地址格式有误!</source>
+        <translation>The new device address you typed is not valid!</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35</source>
+        <translation>Give a valid device address, from 1 to 35</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35!</source>
+        <translation>Give a valid device address, from 1 to 35!</translation>
+    </message>
+</context>
+<context>
+    <name>FieldChecks</name>
+    <message>
+        <source>你输入的设备地址格式有误!</source>
+        <translation>The device address you typed is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的功能码格式有误!</source>
+        <translation>The function code you typed is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的起始地址格式有误!</source>
+        <translation>The start address you typed is not valid!</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementQuery</name>
+    <message>
+        <source>你输入的数据长度格式有误!</source>
+        <translation>The data length you typed is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误,正确的值应该为1-24!</source>
+        <translation>The data length you typed is not valid; it must be from 1 to 24!</translation>
+    </message>
+</context>
+<context>
+    <name>Parameter</name>
+    <message>
+        <source>你输入的值有误!</source>
+        <translation>The value you typed is not valid!</translation>
+    </message>
+</context>
+<context>
+    <name>Polling</name>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为100-60000!</source>
+        <translation>The timer period you typed is not valid; it must be a number from 50 to 60000!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为50-60000!</source>
+        <translation>The timer period you typed is not valid; it must be a number from 50 to 60000!</translation>
+    </message>
+</context>
+<context>
+    <name>PortMapping</name>
+    <message>
+        <source>没有写入权限</source>
+        <translation>no permission to write</translation>
+    </message>
+    <message>
+        <source>文件系统只读</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>no such folder</translation>
+    </message>
+    <message>
+        <source>%1 不是链接，未改动</source>
+        <translation>%1 is not a link; left as it is</translation>
+    </message>
+    <message>
+        <source>无法删除 %1：%2</source>
+        <translation>Cannot remove %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>无法创建 %1：%2</source>
+        <translation>Cannot create %1: %2</translation>
+    </message>
+    <message>
+        <source>此系统上 COM 端口不能映射</source>
+        <translation>COM ports cannot be mapped on this system</translation>
+    </message>
+</context>
+<context>
+    <name>PortMappingDialog</name>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>by-id 名称</source>
+        <translation>by-id name</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>厂商</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>串口映射</source>
+        <translation>Port mapping</translation>
+    </message>
+    <message>
+        <source>映射到所选端口</source>
+        <translation>Map to the selected port</translation>
+    </message>
+    <message>
+        <source>清除映射</source>
+        <translation>Clear mapping</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>COM 端口（链接保存在 %1）:</source>
+        <translation>COM ports (links kept in %1):</translation>
+    </message>
+    <message>
+        <source>找到的串口设备:</source>
+        <translation>Serial devices found:</translation>
+    </message>
+    <message>
+        <source>存在</source>
+        <translation>exists</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>（默认）</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>请先选择一个 COM 端口和一个设备</source>
+        <translation>Select a COM port and a device first</translation>
+    </message>
+    <message>
+        <source>请先选择一个 COM 端口</source>
+        <translation>Select a COM port first</translation>
+    </message>
+    <message>
+        <source>COM%1 的映射已清除</source>
+        <translation>Mapping of COM%1 cleared</translation>
+    </message>
+</context>
+<context>
+    <name>PortSettings</name>
+    <message>
+        <source>请选择端口</source>
+        <translation>Select a port</translation>
+    </message>
+    <message>
+        <source>所选的串行端口已被其他设备所使用!</source>
+        <translation>The selected serial port is in use by another device!</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System information</translation>
+    </message>
+    <message>
+        <source>串口设置保存失败!</source>
+        <translation>Saving the port settings failed!</translation>
+    </message>
+    <message>
+        <source>串口设置保存成功</source>
+        <translation>Port settings saved</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System message</translation>
+    </message>
+</context>
+<context>
+    <name>RequestSteps</name>
+    <message>
+        <source>打开串口出错，请确定串口是否已被占用</source>
+        <translation>Cannot open the serial port; is it in use by another program?</translation>
+    </message>
+</context>
+<context>
+    <name>WindowLayout</name>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Communication status</translation>
+    </message>
+    <message>
+        <source>MODBUS设置</source>
+        <translation>Modbus settings</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation variants="yes">
+            <lengthvariant>Device address</lengthvariant>
+            <lengthvariant>Address</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>功 能 码</source>
+        <translation variants="yes">
+            <lengthvariant>Function code</lengthvariant>
+            <lengthvariant>Function</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>超始地址</source>
+        <translation variants="yes">
+            <lengthvariant>Start address</lengthvariant>
+            <lengthvariant>Start</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation variants="yes">
+            <lengthvariant>Data length</lengthvariant>
+            <lengthvariant>Length</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>串口设置</source>
+        <translation>Port settings</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation variants="yes">
+            <lengthvariant>Baud rate</lengthvariant>
+            <lengthvariant>Baud</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation variants="yes">
+            <lengthvariant>Save settings</lengthvariant>
+            <lengthvariant>Save</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>观察窗</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>二氧化碳</source>
+        <translation variants="yes">
+            <lengthvariant>Carbon dioxide</lengthvariant>
+            <lengthvariant>CO2</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>运行状态指示</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>误码率</source>
+        <translation>Replies received</translation>
+    </message>
+    <message>
+        <source>测试统计</source>
+        <translation>Queries sent</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>CO2误差校正</source>
+        <translation variants="yes">
+            <lengthvariant>CO2 correction</lengthvariant>
+            <lengthvariant>Correction</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>读出</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>值范围为：1-1000,默认500</source>
+        <translation>Range: 1-1000, default 500</translation>
+    </message>
+    <message>
+        <source>设备地址修改操作</source>
+        <translation>Change device address</translation>
+    </message>
+    <message>
+        <source>将地址       改为</source>
+        <extracomment>The old-address box lies over the blanks, the new one after the text: keep both words clear of the boxes.</extracomment>
+        <translation>Change      to</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Execute</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>地址值范围为：1-249</source>
+        <translation variants="yes">
+            <lengthvariant>Address range: 1-249</lengthvariant>
+            <lengthvariant>Addresses: 1-249</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>数据查询操作</source>
+        <translation>Data query</translation>
+    </message>
+    <message>
+        <source>定时时长(ms)</source>
+        <translation variants="yes">
+            <lengthvariant>Timer period (ms)</lengthvariant>
+            <lengthvariant>Period (ms)</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>循环</source>
+        <translation>Cycle</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>主动上传模式</source>
+        <translation variants="yes">
+            <lengthvariant>Active upload mode</lengthvariant>
+            <lengthvariant>Active upload</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>二次开发命令观察窗口</source>
+        <translation>Command monitor for developers</translation>
+    </message>
+    <message>
+        <source>发送命令:</source>
+        <translation variants="yes">
+            <lengthvariant>Sent command:</lengthvariant>
+            <lengthvariant>Sent:</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>接收命令:</source>
+        <translation variants="yes">
+            <lengthvariant>Received command:</lengthvariant>
+            <lengthvariant>Received:</lengthvariant>
+        </translation>
+    </message>
+    <message>
+        <source>VQ27D43二氧化碳传感器</source>
+        <translation>VQ27D43 CO2 sensor</translation>
+    </message>
+</context>
+</TS>
