@@ -114,7 +114,8 @@ int Service::start()
         log(QStringLiteral("MQTT 无法启动：%1").arg(reason));
         return exitcode::ServiceUnavailable;
     }
-    sweep_.start();
+    if (!stopping_) // the first attempt may have failed at once
+        sweep_.start();
     return exitcode::Success;
 }
 
@@ -209,6 +210,7 @@ void Service::onBrokerAttemptFailed(const QString &reason)
 {
     if (!brokerWasUp_) {
         log(QStringLiteral("MQTT 无法连接 %1：%2").arg(brokerName(), reason));
+        stopping_ = true;
         sweep_.stop();
         emit finished(exitcode::ServiceUnavailable);
         return;
