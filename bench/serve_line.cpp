@@ -113,7 +113,7 @@ struct ServeRun
 QByteArray metricsAfter(int port, qint64 polls, const QDeadlineTimer &deadline)
 {
     while (!deadline.hasExpired()) {
-        const QByteArray metrics = httpGet(port, "/metrics");
+        QByteArray metrics = httpGet(port, "/metrics");
         if (pollsIn(metrics) >= polls)
             return metrics;
         QThread::msleep(kSampleMs);
