@@ -36,6 +36,7 @@ class TestServeMqtt : public QObject
     void cleanStopSaysOffline();
     void brokerRestartedIsServedAgain();
     void homeAssistantStartingGetsTheConfigsAgain();
+    void lateWillOfAnEarlierConnectionIsAnswered();
     void loginWithAPasswordFile();
     void wrongPasswordEndsTheStart();
     void tlsWithClientCertificate();
@@ -247,6 +248,25 @@ void TestServeMqtt::homeAssistantStartingGetsTheConfigsAgain()
     QVERIFY(publish.waitForFinished(kServeWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(subscriber_->payloads(config).size(), 2, kServeWaitMs);
     QCOMPARE(subscriber_->payloads(config)[1], subscriber_->payloads(config)[0]);
+}
+
+// A will from a connection of before (its keep-alive ran out only now) says offline while the
+// service runs: it says online again.
+void TestServeMqtt::lateWillOfAnEarlierConnectionIsAnswered()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    QVERIFY(subscriber_->start(broker_->port(), {topic("status")}));
+    QVERIFY(serve_->start(serveArgs()));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("status")), "online", kServeWaitMs);
+    QProcess publish;
+    publish.start(programPath("mosquitto_pub"),
+                  {"-h", "127.0.0.1", "-p", QString::number(broker_->port()), "-t", topic("status"),
+                   "-m", "offline", "-r"});
+    QVERIFY(publish.waitForFinished(kServeWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->payloads(topic("status")),
+                              QList<QByteArray>({"online", "offline", "online"}), kServeWaitMs);
+    QCOMPARE(Subscriber::retained(broker_->port(), topic("status")), "online");
 }
 
 void TestServeMqtt::loginWithAPasswordFile()
