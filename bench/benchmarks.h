@@ -12,6 +12,10 @@ QString benchTrafficMemory(const QString &self, int polls);
 // co2ctl and mbpoll as whole processes on one simulator: `runs` single readings of each, then
 // a polling run of `loopReads` readings of each.
 QString benchBesideMbpoll(int runs, int loopReads);
+// co2ctl serve polling ten paced sensors for `reads` reads, beside mbpoll on the same line.
+QString benchServe(int reads);
+// "单次" on the window against a paced simulator, click to value, beside the wire time.
+QString benchPacedClick(int count);
 
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.

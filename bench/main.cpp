@@ -1,6 +1,7 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
 //   co2bench [--out FILE] [--quick]
-//            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl]
+//            [--only
+//            round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|serve|paced-click]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -76,6 +77,10 @@ int main(int argc, char *argv[])
         section(benchMemory(quick ? 1000 : 10000));
     if (runs("co2ctl"))
         section(benchBesideMbpoll(quick ? 5 : 50, quick ? 100 : 1000));
+    if (runs("serve"))
+        section(benchServe(quick ? 1000 : 10000));
+    if (runs("paced-click"))
+        section(benchPacedClick(quick ? 50 : 500));
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "output_format.h"
 #include "runner.h"
+#include "serve/serve_main.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     // The line is read once for the language it asks for, then again in that language.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     useLanguage(chosenLanguage(parseArguments(arguments).language));
+    if (arguments.value(0) == QLatin1String("serve"))
+        return runServe(arguments.mid(1));
     const ParsedArguments parsed = parseArguments(arguments);
     if (parsed.help) {
         printText(stdout, helpText());

@@ -128,6 +128,8 @@ class Parser
             } else {
                 fail(QStringLiteral("%1 后面应为 get 或 set").arg(first));
             }
+        } else if (first == QLatin1String("serve")) {
+            fail(QStringLiteral("serve 须写在最前面: co2ctl serve [选项]"));
         } else {
             fail(QStringLiteral("未知命令 \"%1\"").arg(first));
         }
@@ -306,7 +308,7 @@ std::optional<int> comPortNumber(const QString &port)
 QString usageText()
 {
     return QStringLiteral(
-        "用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址 [选项]\n"
+        "用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|serve [选项]\n"
         "完整说明: co2ctl --help\n");
 }
 
@@ -325,6 +327,8 @@ QString helpText()
         "                    四舍六入五取偶，负数按 65536 + 值写入\n"
         "  addr get          读设备地址（发往地址 250，线路上只能有一个传感器）\n"
         "  addr set 新地址   把 --address 的设备改为新地址（1-35），输出传感器应答的地址\n"
+        "  serve             长期运行，轮询线上的传感器并发布到 MQTT 和 Prometheus\n"
+        "                    （选项见 co2ctl serve --help）\n"
         "\n"
         "选项:\n"
         "  --port P          串口: COMn（与 co2panel 相同: 设置文件夹中的 COMn 链接，否则\n"

@@ -1,0 +1,229 @@
+// co2ctl serve and its line: the adapter pulled and plugged in again, what it logs, and bad
+// input at the start (files, the broker, ports), each a one-line message and an exit status.
+#include "serve_support.h"
+#include "support/port_holder.h"
+#include "support/sim_process.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// The value of a sample in the metrics text, as written there; empty when it is not there.
+QString sample(const QByteArray &metrics, const QString &series)
+{
+    for (const QByteArray &line : metrics.split('\n'))
+        if (line.startsWith(series.toUtf8() + ' '))
+            return QString::fromUtf8(line.mid(series.size() + 1));
+    return {};
+}
+
+bool writeFile(const QString &path, const QByteArray &text, QFile::Permissions permissions)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
+           file.setPermissions(permissions);
+}
+
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions kAllRead = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+
+} // namespace
+
+class TestServeLine : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void adapterGoneAndBack();
+    void verboseAddsTheTraffic();
+    void optionsFromAConfigFile();
+    void badInputAtTheStart_data();
+    void badInputAtTheStart();
+    void unreadableFilesForAnotherUser();
+};
+
+void TestServeLine::adapterGoneAndBack()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const int port = freePort();
+    ServeProcess serve;
+    QVERIFY(serve.start({"--settings-dir", dir.path(), "--port", "COM1", "--interval", "200",
+                         "--timeout", "100", "--metrics-listen",
+                         QStringLiteral("127.0.0.1:%1").arg(port)}));
+    QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
+    const QString up = "co2_sensor_up{address=\"1\",port=\"COM1\"}";
+    const QString ppm = "co2_ppm{address=\"1\",port=\"COM1\"}";
+    QCOMPARE(sample(httpGet(port, "/metrics"), up), "1");
+
+    sim.kill(); // the link stays, leading nowhere, as a pulled adapter's by-id link does
+    QVERIFY2(serve.waitForLine("串口 COM1 断开"), qPrintable(serve.lines().join('\n')));
+    QTRY_COMPARE_WITH_TIMEOUT(sample(httpGet(port, "/metrics"), up), "0", kServeWaitMs);
+    QCOMPARE(sample(httpGet(port, "/metrics"), ppm), ""); // no reading passed off as current
+
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "700", "--quiet"})); // plugged in again
+    QVERIFY2(serve.waitForLine("串口 COM1 已恢复"), qPrintable(serve.lines().join('\n')));
+    QTRY_COMPARE_WITH_TIMEOUT(sample(httpGet(port, "/metrics"), ppm), "700", kServeWaitMs);
+    QCOMPARE(sample(httpGet(port, "/metrics"), up), "1");
+    QCOMPARE(serve.stop(SIGTERM), 0);
+    const QStringList lines = serve.lines();
+    QCOMPARE(lines.filter("断开").size(), 1); // said once, however many attempts it took
+    QCOMPARE(lines.filter("地址 1 在线").size(), 2);
+}
+
+void TestServeLine::verboseAddsTheTraffic()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const QStringList args{"--settings-dir",   dir.path(),
+                           "--port",           "COM1",
+                           "--interval",       "50",
+                           "--timeout",        "100",
+                           "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(freePort())};
+    ServeProcess quiet;
+    QVERIFY(quiet.start(args));
+    QVERIFY(quiet.waitForLine("地址 1 在线"));
+    QThread::msleep(500); // about ten readings
+    QCOMPARE(quiet.stop(SIGTERM), 0);
+    QCOMPARE(quiet.lines().size(), 4); // port, metrics, online, stop
+
+    ServeProcess verbose;
+    QVERIFY(verbose.start(args + QStringList{"--verbose"}));
+    QVERIFY(verbose.waitForLine("01 03 00 00 00 01 84 0A"));
+    QVERIFY(verbose.waitForLine("01 03 02 02 64"));
+    QCOMPARE(verbose.stop(SIGTERM), 0);
+}
+
+void TestServeLine::optionsFromAConfigFile()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const int port = freePort();
+    const QString config = dir.filePath("serve.conf");
+    QVERIFY(writeFile(config,
+                      QStringLiteral("# co2ctl serve\n[serve]\nsettings-dir = %1\nport = COM1\n"
+                                     "address = 1\ninterval = 200\ntimeout = 100\n"
+                                     "metrics-listen = 127.0.0.1:1\n")
+                          .arg(dir.path())
+                          .toUtf8(),
+                      kAllRead));
+    // The command line wins over the file.
+    ServeProcess serve;
+    QVERIFY(serve.start(
+        {"--config", config, "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(port)}));
+    QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
+    QVERIFY(!httpGet(port, "/metrics").isEmpty());
+}
+
+void TestServeLine::badInputAtTheStart_data()
+{
+    QTest::addColumn<QString>("setup"); // what the test prepares
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // a part of the last line, which says why
+
+    const QStringList metrics{"--metrics-listen", "127.0.0.1:@free"};
+    const QStringList broker{"--mqtt-host", "127.0.0.1", "--mqtt-port", "@free"};
+    QTest::newRow("config file missing")
+        << "" << QStringList{"--config", "@dir/none.conf"} << 1 << "配置文件 @dir/none.conf 不存在";
+    QTest::newRow("config file is a folder")
+        << "" << QStringList{"--config", "@dir"} << 1 << "不是普通文件";
+    QTest::newRow("config file others may write")
+        << "config 0666" << QStringList{"--config", "@dir/serve.conf"} << 1 << "其他用户可写";
+    QTest::newRow("config file with a bad line")
+        << "config bad" << QStringList{"--config", "@dir/serve.conf"} << 1 << "第 2 行: 未知的键";
+    QTest::newRow("password file missing")
+        << "" << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "@dir/pw"} << 1
+        << "密码文件 @dir/pw 不存在";
+    QTest::newRow("password file others may read")
+        << "password 0644"
+        << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "@dir/pw"} << 1
+        << "其他用户可读";
+    QTest::newRow("CA file missing") << "" << broker + QStringList{"--mqtt-cafile", "@dir/ca.pem"}
+                                     << 1 << "CA 证书 @dir/ca.pem 不存在";
+    QTest::newRow("nobody at the broker's port") << "" << broker << 7 << "MQTT 无法连接 127.0.0.1:";
+    QTest::newRow("serial port held by another program")
+        << "hold" << metrics << 2 << "被其他程序占用";
+    QTest::newRow("serial port missing")
+        << "" << metrics + QStringList{"--port", "@dir/ttyNone"} << 2 << "不存在";
+    QTest::newRow("metrics port in use") << "listen" << metrics << 7 << "无法在 127.0.0.1:";
+}
+
+void TestServeLine::badInputAtTheStart()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    const QString conf = dir.filePath("serve.conf");
+    if (setup == "config 0666")
+        QVERIFY(writeFile(conf, "port = COM1\n", kAllRead | QFile::WriteOther));
+    if (setup == "config bad")
+        QVERIFY(writeFile(conf, "port = COM1\nbaud rate = 9600\n", kAllRead));
+    if (setup == "password 0644")
+        QVERIFY(writeFile(dir.filePath("pw"), "secret\n", kAllRead));
+    std::unique_ptr<PortHolder> holder;
+    if (setup == "hold") {
+        holder = std::make_unique<PortHolder>(QStringList{sim.devicePath()});
+        QCOMPARE(holder->result(), "opened");
+    }
+    QTcpServer listener;
+    const int port = freePort();
+    if (setup == "listen")
+        QVERIFY(listener.listen(QHostAddress::LocalHost, quint16(port)));
+
+    QStringList all{"--settings-dir", dir.path(), "--port", "COM1", "--timeout", "100"};
+    for (const QString &arg : args)
+        all << QString(arg).replace("@dir", dir.path()).replace("@free", QString::number(port));
+    const Co2ctlRun run = runCo2ctl(QStringList{"serve"} + all);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    if (exitCode == 1)
+        QCOMPARE(lines.takeLast(), "完整说明: co2ctl serve --help");
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith("co2ctl: ") &&
+                 lines.last().contains(QString(message).replace("@dir", dir.path())),
+             qPrintable(run.err));
+    QVERIFY(!run.err.contains("secret"));
+}
+
+// Run as another user, the files the service needs cannot be read: it says which one.
+void TestServeLine::unreadableFilesForAnotherUser()
+{
+    const QString setpriv = programPath("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to run co2ctl as another user");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  kAllRead | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    const QString conf = dir.filePath("serve.conf");
+    QVERIFY(writeFile(conf, "port = /dev/null\nmetrics-listen = 127.0.0.1:1\n", kOwnerOnly));
+    const QString pw = dir.filePath("pw");
+    QVERIFY(writeFile(pw, "secret\n", kOwnerOnly));
+    const QStringList nobody{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+
+    Co2ctlRun run = runCo2ctl({"serve", "--config", conf}, nobody);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("配置文件 " + conf + " 没有读权限"), qPrintable(run.err));
+
+    run = runCo2ctl({"serve", "--port", "/dev/null", "--mqtt-host", "127.0.0.1", "--mqtt-user", "u",
+                     "--mqtt-password-file", pw},
+                    nobody);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("密码文件 " + pw + " 没有读权限"), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(TestServeLine)
+#include "serve_line_test.moc"

@@ -1,0 +1,520 @@
+// co2ctl serve's pure parts: its options (command line and configuration file), the files it
+// reads, a sensor's availability and counts, and the MQTT payloads, as tables.
+#include "config_file.h"
+#include "file_checks.h"
+#include "mqtt_payloads.h"
+#include "sensor_state.h"
+#include "serve_options.h"
+#include "sweep.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kHost = QStringLiteral("box");
+
+// The options that say where things go, in one line: "key=value|key=value...".
+QString described(const ServeOptions &o)
+{
+    QStringList addresses;
+    for (std::uint8_t a : o.addresses)
+        addresses << QString::number(a);
+    const MqttSettings &m = o.mqtt;
+    return QStringList{"addresses=" + addresses.join(','),
+                       "interval=" + QString::number(o.intervalMs),
+                       "timeout=" + QString::number(o.line.timeoutMs),
+                       "baud=" + QString::number(o.line.baud),
+                       "broker=" + m.host + ':' + QString::number(m.brokerPort()),
+                       "qos=" + QString::number(m.qos),
+                       "topic=" + m.topicBase,
+                       "ha=" + (m.homeAssistant ? m.haPrefix : QStringLiteral("off")),
+                       "client=" + m.clientId,
+                       "tls=" + QString::number(m.tls() ? 1 : 0),
+                       "metrics=" + (o.metricsListen.isEmpty() ? "off" : o.metricsListen)}
+        .join('|');
+}
+
+// The defaults with some values changed: "qos=0|tls=1".
+QString defaults(const QString &changes)
+{
+    QString line = QStringLiteral("addresses=1|interval=10000|timeout=1000|baud=0|"
+                                  "broker=localhost:1883|qos=1|topic=co2panel/box|"
+                                  "ha=homeassistant|client=co2ctl-co2panel_box|tls=0|metrics=off");
+    for (const QString &change : changes.split('|', Qt::SkipEmptyParts))
+        line.replace(QRegularExpression("(^|\\|)" + change.section('=', 0, 0) + "=[^|]*"),
+                     "\\1" + change);
+    return line;
+}
+
+Poll poll(PollResult result, std::uint16_t ppm = 0)
+{
+    Poll p;
+    p.address = 3;
+    p.result = result;
+    p.ppm = ppm;
+    p.time = QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0, 123), QTimeZone(8 * 3600));
+    return p;
+}
+
+QJsonObject json(const QByteArray &payload)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+} // namespace
+
+class TestServeParts : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void options_data();
+    void options();
+    void badUsageNamesWhatIsWrong_data();
+    void badUsageNamesWhatIsWrong();
+    void addressLists_data();
+    void addressLists();
+    void configFileLines_data();
+    void configFileLines();
+    void configFileThenCommandLine();
+    void filesOthersMayReadOrWrite_data();
+    void filesOthersMayReadOrWrite();
+    void passwordIsTheFirstLine_data();
+    void passwordIsTheFirstLine();
+    void availabilityFollowsThePolls_data();
+    void availabilityFollowsThePolls();
+    void diagnosticsCountEveryResult();
+    void discoveryConfigOfASensor();
+    void topicsAndNodeId_data();
+    void topicsAndNodeId();
+    void frameGapIsThreeAndAHalfCharacters_data();
+    void frameGapIsThreeAndAHalfCharacters();
+};
+
+void TestServeParts::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    const QStringList broker{"--mqtt-host", "localhost"};
+
+    QTest::newRow("defaults") << broker << defaults("");
+    QTest::newRow("addresses mixed, unsorted, repeated")
+        << broker + QStringList{"--address", "5,1-3, 2 ,10-11"}
+        << defaults("addresses=1,2,3,5,10,11");
+    QTest::newRow("interval, time-out, baud")
+        << broker + QStringList{"--interval=2500", "--timeout", "100", "--baud", "19200"}
+        << defaults("interval=2500|timeout=100|baud=19200");
+    QTest::newRow("TLS moves the default port")
+        << broker + QStringList{"--mqtt-cafile", "/etc/ca.pem"}
+        << defaults("broker=localhost:8883|tls=1");
+    QTest::newRow("TLS on a given port")
+        << broker + QStringList{"--mqtt-cafile", "/etc/ca.pem", "--mqtt-port", "9883"}
+        << defaults("broker=localhost:9883|tls=1");
+    QTest::newRow("topic base: trailing slash dropped, client id and node follow")
+        << broker + QStringList{"--mqtt-topic", "house/floor 2/"}
+        << defaults("topic=house/floor 2|client=co2ctl-house_floor_2");
+    QTest::newRow("client id, QoS 0, no Home Assistant")
+        << broker + QStringList{"--mqtt-client-id", "hall", "--mqtt-qos", "0", "--no-ha"}
+        << defaults("qos=0|ha=off|client=hall");
+    QTest::newRow("discovery prefix")
+        << broker + QStringList{"--ha-prefix", "ha/"} << defaults("ha=ha");
+    QTest::newRow("metrics only") << QStringList{"--metrics-listen", "127.0.0.1:9101"}
+                                  << defaults("broker=:1883|metrics=127.0.0.1:9101");
+    QTest::newRow("metrics on IPv6 loopback, written loosely")
+        << QStringList{"--metrics-listen", "[0:0::1]:9101"}
+        << defaults("broker=:1883|metrics=[::1]:9101");
+    QTest::newRow("metrics on every address, when asked")
+        << QStringList{"--metrics-listen=0.0.0.0:80"}
+        << defaults("broker=:1883|metrics=0.0.0.0:80");
+}
+
+void TestServeParts::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const ServeArguments parsed = parseServeArguments({}, args, kHost);
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    QCOMPARE(described(*parsed.options), expected);
+}
+
+void TestServeParts::badUsageNamesWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error"); // a part of the one line
+    const QStringList broker{"--mqtt-host", "localhost"};
+
+    QTest::newRow("nowhere to publish") << QStringList{} << "缺少 --mqtt-host 或 --metrics-listen";
+    QTest::newRow("password on the command line")
+        << broker + QStringList{"--mqtt-password", "secret"} << "密码不从命令行或配置文件读取";
+    QTest::newRow("password after =")
+        << broker + QStringList{"--mqtt-password=secret"} << "--mqtt-password-file";
+    QTest::newRow("unknown option") << broker + QStringList{"--count", "2"} << "未知选项 --count";
+    QTest::newRow("a word") << broker + QStringList{"now"} << "多余的参数 \"now\"";
+    QTest::newRow("value missing") << QStringList{"--mqtt-host"} << "选项 --mqtt-host 缺少值";
+    QTest::newRow("flag with a value") << broker + QStringList{"--no-ha=1"} << "不带值";
+    QTest::newRow("address 0") << broker + QStringList{"--address", "0"} << "--address 的值 \"0\"";
+    QTest::newRow("address 248") << broker + QStringList{"--address", "1,248"} << "1-247";
+    QTest::newRow("address range backwards")
+        << broker + QStringList{"--address", "5-2"} << "--address";
+    QTest::newRow("interval too short")
+        << broker + QStringList{"--interval", "5"} << "--interval 的值 \"5\" 无效，应为 10-3600000";
+    QTest::newRow("bad baud, the common rule")
+        << broker + QStringList{"--baud", "12345"} << "--baud 的值 \"12345\" 不是串口支持的速率";
+    QTest::newRow("bad time-out, the common rule")
+        << broker + QStringList{"--timeout", "0"} << "--timeout 的值 \"0\" 无效";
+    QTest::newRow("write function") << broker + QStringList{"--function", "6"} << "写功能码";
+    QTest::newRow("QoS 2") << broker + QStringList{"--mqtt-qos", "2"} << "--mqtt-qos";
+    QTest::newRow("port 0") << broker + QStringList{"--mqtt-port", "0"} << "--mqtt-port";
+    QTest::newRow("wildcard topic") << broker + QStringList{"--mqtt-topic", "a/+/b"} << "通配符";
+    QTest::newRow("broker's own topic") << broker + QStringList{"--mqtt-topic", "$SYS/x"} << "$";
+    QTest::newRow("empty topic") << broker + QStringList{"--mqtt-topic", "/"} << "主题不能为空";
+    QTest::newRow("empty host") << QStringList{"--mqtt-host", " "} << "--mqtt-host 的值不能为空";
+    QTest::newRow("broker option without a broker")
+        << QStringList{"--metrics-listen", "127.0.0.1:1", "--mqtt-user", "u"}
+        << "--mqtt-user 需要 --mqtt-host";
+    QTest::newRow("password file without a user")
+        << broker + QStringList{"--mqtt-password-file", "/p"} << "需要 --mqtt-user";
+    QTest::newRow("certificate without its key")
+        << broker + QStringList{"--mqtt-cafile", "ca", "--mqtt-cert", "c"} << "须同时给出";
+    QTest::newRow("client certificate without a CA")
+        << broker + QStringList{"--mqtt-cert", "c", "--mqtt-key", "k"} << "需要 --mqtt-cafile";
+    QTest::newRow("metrics without an address")
+        << QStringList{"--metrics-listen", "9101"} << "--metrics-listen 的值 \"9101\"";
+    QTest::newRow("metrics on a host name")
+        << QStringList{"--metrics-listen", "localhost:9101"} << "地址:端口";
+    QTest::newRow("metrics on IPv6 without brackets")
+        << QStringList{"--metrics-listen", "::1:9101"} << "--metrics-listen";
+    QTest::newRow("metrics port 70000")
+        << QStringList{"--metrics-listen", "127.0.0.1:70000"} << "--metrics-listen";
+}
+
+void TestServeParts::badUsageNamesWhatIsWrong()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const ServeArguments parsed = parseServeArguments({}, args, kHost);
+    QVERIFY(!parsed.options);
+    QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+    QVERIFY(!parsed.error.contains('\n'));
+}
+
+void TestServeParts::addressLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("addresses"); // empty: refused
+
+    QTest::newRow("one") << "7"
+                         << "7";
+    QTest::newRow("list") << "1,2,5"
+                          << "1,2,5";
+    QTest::newRow("range") << "1-4"
+                           << "1,2,3,4";
+    QTest::newRow("mixed with blanks") << " 9 , 1 - 2 "
+                                       << "1,2,9";
+    QTest::newRow("whole range") << "247-247"
+                                 << "247";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("empty item") << "1,,2"
+                                << "";
+    QTest::newRow("sign") << "-1"
+                          << "";
+    QTest::newRow("open range") << "3-"
+                                << "";
+    QTest::newRow("fraction") << "1.5"
+                              << "";
+    QTest::newRow("hex") << "0x10"
+                         << "";
+    QTest::newRow("broadcast 0") << "0-3"
+                                 << "";
+    QTest::newRow("beyond 247") << "240-250"
+                                << "";
+}
+
+void TestServeParts::addressLists()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, addresses);
+    const auto list = parseAddressList(text);
+    QStringList got;
+    if (list)
+        for (std::uint8_t a : *list)
+            got << QString::number(a);
+    QCOMPARE(got.join(','), addresses);
+    QCOMPARE(bool(list), !addresses.isEmpty());
+}
+
+void TestServeParts::configFileLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("keys, comments, a section, quotes, CR LF")
+        << "# serve\r\n[serve]\r\nport = /dev/ttyUSB0\r\n; note\r\naddress=1-3\r\n"
+           "mqtt-topic = \"a b\"\r\n"
+        << QStringList{"--port=/dev/ttyUSB0", "--address=1-3", "--mqtt-topic=a b"} << "";
+    QTest::newRow("flags") << "verbose = yes\nno-ha = false\n" << QStringList{"--verbose"} << "";
+    QTest::newRow("a value with = in it") << "mqtt-client-id = a=b\n"
+                                          << QStringList{"--mqtt-client-id=a=b"} << "";
+    QTest::newRow("unknown key") << "\nmqtt-hots = x\n"
+                                 << QStringList{} << "配置文件 f 第 2 行: 未知的键 \"mqtt-hots\"";
+    QTest::newRow("password") << "mqtt-password = s3cret\n"
+                              << QStringList{} << "第 1 行: 密码不写在配置文件中";
+    QTest::newRow("a config in the config") << "config = other\n"
+                                            << QStringList{} << "未知的键 \"config\"";
+    QTest::newRow("no =") << "verbose\n" << QStringList{} << "第 1 行: 应为 键 = 值";
+    QTest::newRow("flag value") << "no-ha = maybe\n"
+                                << QStringList{} << "no-ha 的值应为 true 或 false";
+}
+
+void TestServeParts::configFileLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const ConfigArguments config = configArguments(text, "f");
+    QCOMPARE(config.arguments, arguments);
+    QVERIFY2(error.isEmpty() ? config.error.isEmpty() : config.error.contains(error),
+             qPrintable(config.error));
+}
+
+void TestServeParts::configFileThenCommandLine()
+{
+    const ConfigArguments config = configArguments(
+        "mqtt-host = broker\ninterval = 5000\naddress = 1-2\nverbose = true\n", "f");
+    const ServeArguments parsed =
+        parseServeArguments(config.arguments, {"--interval", "700", "--mqtt-port=2883"}, kHost);
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    QCOMPARE(described(*parsed.options), defaults("addresses=1,2|interval=700|broker=broker:2883"));
+    QVERIFY(parsed.options->line.verbose);
+    QCOMPARE(configFileArgument({"--port", "--config", "--config=/etc/a.conf"}), "/etc/a.conf");
+    QCOMPARE(configFileArgument({"--config", "b.conf", "--port", "COM1"}), "b.conf");
+}
+
+void TestServeParts::filesOthersMayReadOrWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("problem"); // empty: fine
+
+    const int readable = int(FileRule::Readable);
+    const int config = int(FileRule::NotWritableByOthers);
+    const int secret = int(FileRule::Private);
+    QTest::newRow("certificate readable by all") << 0644 << readable << "";
+    QTest::newRow("certificate writable by all") << 0666 << readable << "";
+    QTest::newRow("config 0644") << 0644 << config << "";
+    QTest::newRow("config 0664") << 0664 << config << "";
+    QTest::newRow("config writable by others") << 0646 << config << "其他用户可写";
+    QTest::newRow("secret 0600") << 0600 << secret << "";
+    QTest::newRow("secret 0400") << 0400 << secret << "";
+    QTest::newRow("secret 0640: the group reads") << 0640 << secret << "";
+    QTest::newRow("secret readable by others") << 0604 << secret << "其他用户可读";
+    QTest::newRow("secret writable by the group") << 0660 << secret << "同组可写";
+    QTest::newRow("secret writable by others") << 0602 << secret << "其他用户可写";
+}
+
+void TestServeParts::filesOthersMayReadOrWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(int, rule);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    const QString got = fileProblem(path, "文件", FileRule(rule));
+    QVERIFY2(problem.isEmpty() ? got.isEmpty() : got.contains(problem), qPrintable(got));
+
+    QVERIFY(fileProblem(dir.filePath("none"), "文件", FileRule(rule)).contains("不存在"));
+    QVERIFY(fileProblem(dir.path(), "文件", FileRule(rule)).contains("不是普通文件"));
+}
+
+void TestServeParts::passwordIsTheFirstLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("one line") << QByteArray("s3cret\n") << QByteArray("s3cret") << "";
+    QTest::newRow("no line end") << QByteArray("s3cret") << QByteArray("s3cret") << "";
+    QTest::newRow("CR LF, more lines")
+        << QByteArray("pa ss\r\nnext\n") << QByteArray("pa ss") << "";
+    QTest::newRow("blanks kept") << QByteArray(" x \n") << QByteArray(" x ") << "";
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << "第一行是空的";
+    QTest::newRow("empty first line") << QByteArray("\nsecret\n") << QByteArray() << "第一行是空的";
+    QTest::newRow("too large") << QByteArray(5000, 'x') << QByteArray() << "太大";
+}
+
+void TestServeParts::passwordIsTheFirstLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("password");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    const Secret secret = readPasswordFile(path);
+    QCOMPARE(secret.value, password);
+    QVERIFY2(error.isEmpty() ? secret.error.isEmpty() : secret.error.contains(error),
+             qPrintable(secret.error));
+}
+
+void TestServeParts::availabilityFollowsThePolls_data()
+{
+    QTest::addColumn<QString>("polls");   // G good, N no reply, C CRC error, L line lost
+    QTest::addColumn<QString>("changes"); // the availability after each, when it changed: + - .
+
+    QTest::newRow("online at the first good reply") << "G"
+                                                    << "+";
+    QTest::newRow("unknown until three failures") << "NNN"
+                                                  << "..-";
+    QTest::newRow("offline after three in a row") << "GNNNN"
+                                                  << "+..-.";
+    QTest::newRow("a good reply in between starts the count again") << "GNNGNN"
+                                                                    << "+.....";
+    QTest::newRow("every failure counts") << "GNCN"
+                                          << "+..-";
+    QTest::newRow("online again at the next good one") << "GNNNG"
+                                                       << "+..-+";
+    QTest::newRow("line lost: offline at once") << "GL"
+                                                << "+-";
+    QTest::newRow("line lost twice: said once") << "GLL"
+                                                << "+-.";
+    QTest::newRow("line back, sensor answers") << "GLG"
+                                               << "+-+";
+    QTest::newRow("line back, sensor still silent") << "GLN"
+                                                    << "+-.";
+}
+
+void TestServeParts::availabilityFollowsThePolls()
+{
+    QFETCH(QString, polls);
+    QFETCH(QString, changes);
+    SensorState state;
+    QString got;
+    for (QChar c : polls) {
+        bool changed = false;
+        if (c == 'L')
+            changed = state.lineLost();
+        else
+            changed = state.take(poll(c == 'G'   ? PollResult::Good
+                                      : c == 'C' ? PollResult::CrcError
+                                                 : PollResult::NoReply,
+                                      600));
+        got += !changed ? '.' : state.availability() == Availability::Online ? '+' : '-';
+    }
+    QCOMPARE(got, changes);
+}
+
+void TestServeParts::diagnosticsCountEveryResult()
+{
+    SensorState state;
+    QCOMPARE(json(diagnosticsPayload(state)).value("last_good").type(), QJsonValue::Null);
+    for (PollResult r : {PollResult::NoReply, PollResult::Good, PollResult::CrcError,
+                         PollResult::Exception, PollResult::Mismatch, PollResult::NoReply})
+        state.take(poll(r, 612));
+    const QJsonObject d = json(diagnosticsPayload(state));
+    QCOMPARE(d.keys(), QStringList({"crc_error", "exception", "good", "last_good", "mismatch",
+                                    "no_reply", "requests"}));
+    QCOMPARE(d.value("requests").toInt(), 6);
+    QCOMPARE(d.value("good").toInt(), 1);
+    QCOMPARE(d.value("no_reply").toInt(), 2);
+    QCOMPARE(d.value("crc_error").toInt(), 1);
+    QCOMPARE(d.value("exception").toInt(), 1);
+    QCOMPARE(d.value("mismatch").toInt(), 1);
+    QCOMPARE(d.value("last_good").toString(), "2026-12-15T10:00:00.123+08:00");
+    QCOMPARE(state.ppm(), std::optional<std::uint16_t>(612));
+    QCOMPARE(ppmPayload(612), "612");
+    QCOMPARE(ppmPayload(0), "0");
+}
+
+void TestServeParts::discoveryConfigOfASensor()
+{
+    Discovery d;
+    d.prefix = "homeassistant";
+    d.base = "co2panel/box";
+    d.address = 7;
+    d.version = "1.1.0";
+    QCOMPARE(discoveryTopic(d), "homeassistant/sensor/co2panel_box/co2_7/config");
+    const QJsonObject c = json(discoveryPayload(d));
+    QCOMPARE(c.value("unique_id").toString(), "co2panel_box_co2_7");
+    QCOMPARE(c.value("state_topic").toString(), "co2panel/box/7/co2_ppm");
+    QCOMPARE(c.value("device_class").toString(), "carbon_dioxide");
+    QCOMPARE(c.value("unit_of_measurement").toString(), "ppm");
+    QCOMPARE(c.value("state_class").toString(), "measurement");
+    QCOMPARE(c.value("availability_mode").toString(), "all");
+    const QJsonArray availability = c.value("availability").toArray();
+    QCOMPARE(availability.size(), 2);
+    QCOMPARE(availability[0].toObject().value("topic").toString(), "co2panel/box/status");
+    QCOMPARE(availability[1].toObject().value("topic").toString(), "co2panel/box/7/status");
+    QCOMPARE(c.value("payload_available").toString(), "online");
+    QCOMPARE(c.value("payload_not_available").toString(), "offline");
+    const QJsonObject device = c.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray().first().toString(), "co2panel_box_co2_7");
+    QVERIFY(!device.value("name").toString().isEmpty());
+    QVERIFY(!device.value("model").toString().isEmpty());
+    QCOMPARE(device.value("sw_version").toString(), "1.1.0");
+    QCOMPARE(c.value("origin").toObject().value("name").toString(), "co2ctl");
+    QVERIFY(!c.value("name").toString().isEmpty());
+}
+
+void TestServeParts::topicsAndNodeId_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("node");
+
+    QTest::newRow("default") << defaultTopicBase("box.lan") << "co2panel_box_lan";
+    QTest::newRow("no host name") << defaultTopicBase("") << "co2panel_localhost";
+    QTest::newRow("kept: letters, digits, _ and -") << "A_b-9"
+                                                    << "A_b-9";
+    QTest::newRow("blanks, slashes, non-ASCII") << "楼 2/west"
+                                                << "__2_west";
+}
+
+void TestServeParts::topicsAndNodeId()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, node);
+    QCOMPARE(nodeId(base), node);
+    QCOMPARE(serviceStatusTopic(base), base + "/status");
+    QCOMPARE(sensorTopic(base, 12, DiagnosticsLeaf), base + "/12/diagnostics");
+    QCOMPARE(availabilityPayload(Availability::Unknown), QByteArray());
+}
+
+void TestServeParts::frameGapIsThreeAndAHalfCharacters_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("1200") << 1200 << 30; // 29.2 ms, up
+    QTest::newRow("9600") << 9600 << 4;  // 3.65 ms, up
+    QTest::newRow("19200") << 19200 << 2;
+    QTest::newRow("115200: never below 2 ms") << 115200 << 2;
+}
+
+void TestServeParts::frameGapIsThreeAndAHalfCharacters()
+{
+    QFETCH(int, baud);
+    QFETCH(int, gapMs);
+    QCOMPARE(Sweep::frameGapMs(baud), gapMs);
+}
+
+QTEST_GUILESS_MAIN(TestServeParts)
+#include "serve_parts_test.moc"

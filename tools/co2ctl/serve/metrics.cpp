@@ -1,0 +1,103 @@
+#include "metrics.h"
+
+#include <civetweb.h>
+#include <exception>
+#include <prometheus/counter.h>
+#include <prometheus/exposer.h>
+#include <prometheus/family.h>
+#include <prometheus/gauge.h>
+#include <prometheus/registry.h>
+
+namespace {
+
+constexpr int kServerThreads = 2;
+constexpr unsigned kCivetwebIpv6 = 8; // mg_check_feature's bit for IPv6
+
+template <typename Builder>
+auto &family(Builder builder, const char *name, const char *help, prometheus::Registry &registry)
+{
+    return builder.Name(name).Help(help).Register(registry);
+}
+
+} // namespace
+
+Metrics::Metrics(const QString &port, const QString &version)
+    : port_(port.toStdString()), registry_(std::make_shared<prometheus::Registry>())
+{
+    auto &registry = *registry_;
+    ppm_ = &family(prometheus::BuildGauge(), "co2_ppm",
+                   "CO2 concentration in ppm, last reading of a sensor that answers", registry);
+    up_ = &family(prometheus::BuildGauge(), "co2_sensor_up",
+                  "1 when the sensor answers, 0 when it does not (or not yet)", registry);
+    requests_ = &family(prometheus::BuildCounter(), "co2_requests_total",
+                        "Polls of the sensor by result", registry);
+    timestamp_ = &family(prometheus::BuildGauge(), "co2_last_reading_timestamp_seconds",
+                         "Unix time of the sensor's last good reading", registry);
+    family(prometheus::BuildGauge(), "co2_build_info", "co2ctl's version", registry)
+        .Add({{"version", version.toStdString()}})
+        .Set(1);
+}
+
+Metrics::~Metrics() = default;
+
+bool Metrics::listen(const QString &address, QString *reason)
+{
+    if (address.startsWith('[') && mg_check_feature(kCivetwebIpv6) == 0) {
+        *reason = QStringLiteral("这里的 civetweb（prometheus-cpp 的 HTTP 服务）不支持 IPv6，"
+                                 "请用 IPv4 地址");
+        return false;
+    }
+    try {
+        exposer_ = std::make_unique<prometheus::Exposer>(address.toStdString(), kServerThreads);
+    } catch (const std::exception &e) {
+        *reason =
+            QStringLiteral("端口已被占用或地址不属于本机（%1）").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    exposer_->RegisterCollectable(registry_);
+    return true;
+}
+
+std::map<std::string, std::string> Metrics::labels(std::uint8_t address) const
+{
+    return {{"port", port_}, {"address", std::to_string(address)}};
+}
+
+void Metrics::addSensor(std::uint8_t address)
+{
+    SensorMetrics &m = sensors_[address];
+    for (std::size_t r = 0; r < PollResultCount; ++r) {
+        auto labelSet = labels(address);
+        labelSet.emplace("result", resultName(PollResult(r)));
+        m.requests[r] = &requests_->Add(labelSet);
+    }
+    m.up = &up_->Add(labels(address));
+}
+
+void Metrics::take(const Poll &poll, const SensorState &state)
+{
+    SensorMetrics &m = sensors_[poll.address];
+    m.requests[std::size_t(poll.result)]->Increment();
+    if (poll.result == PollResult::Good) {
+        if (!m.timestamp)
+            m.timestamp = &timestamp_->Add(labels(poll.address));
+        m.timestamp->Set(double(state.lastGood().toMSecsSinceEpoch()) / 1000.0);
+        m.lastPpm = poll.ppm;
+        if (m.ppm)
+            m.ppm->Set(poll.ppm);
+    }
+}
+
+void Metrics::setAvailability(std::uint8_t address, Availability availability)
+{
+    SensorMetrics &m = sensors_[address];
+    const bool online = availability == Availability::Online;
+    m.up->Set(online ? 1 : 0);
+    if (online && !m.ppm) {
+        m.ppm = &ppm_->Add(labels(address));
+        m.ppm->Set(m.lastPpm);
+    } else if (!online && m.ppm) {
+        ppm_->Remove(m.ppm);
+        m.ppm = nullptr;
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "serve_options.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+struct mosquitto;
+struct mosquitto_message;
+class QSocketNotifier;
+
+// A connection to an MQTT broker through libmosquitto, driven by the Qt event loop: the
+// client's socket is watched with socket notifiers, a timer runs its keep-alive. A connection
+// that is lost, or an attempt that fails, is tried again after 1 s, then 2, 4 ... up to 60 s.
+class MqttClient : public QObject
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int FirstRetryMs = 1000;
+    static constexpr int LongestRetryMs = 60000;
+    static constexpr int ConnectTimeoutMs = 10000;
+    static constexpr int KeepAliveSeconds = 30;
+
+    // The password, if any, is kept only to log in.
+    MqttClient(const MqttSettings &settings, const QByteArray &password, QObject *parent = nullptr);
+    ~MqttClient() override;
+    MqttClient(const MqttClient &) = delete;
+    MqttClient &operator=(const MqttClient &) = delete;
+
+    // Sets the login, TLS and the last will (retained, at the chosen QoS) and makes the first
+    // attempt, whose end comes as connected() or attemptFailed(). False with a reason when the
+    // settings are refused at once.
+    bool start(const QString &willTopic, const QByteArray &willPayload, QString *reason);
+    bool isConnected() const { return connected_; }
+
+    // Dropped while not connected: whoever uses the client sends its state again on connected().
+    void publish(const QString &topic, const QByteArray &payload);
+    void subscribe(const QString &topic);
+    // Publishes the last word, disconnects and then says stopped(); also when no broker is there,
+    // or after a few seconds without an answer.
+    void stop(const QString &topic, const QByteArray &payload);
+
+    // Every message sent (true) or received (false), for --verbose.
+    void
+    setTrace(std::function<void(bool sent, const QString &topic, const QByteArray &payload)> trace)
+    {
+        trace_ = std::move(trace);
+    }
+
+  signals:
+    void connected();
+    void attemptFailed(const QString &reason); // no connection came of an attempt
+    void connectionLost(const QString &reason);
+    void messageReceived(const QString &topic, const QByteArray &payload);
+    void stopped();
+
+  private:
+    static void onConnect(mosquitto *, void *self, int code);
+    static void onDisconnect(mosquitto *, void *self, int code);
+    static void onPublish(mosquitto *, void *self, int mid);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
+
+    void attempt();
+    int send(const QString &topic, const QByteArray &payload, int *mid);
+    void ended(int code, int error);
+    void giveUpAttempt();
+    void abandon(const QString &reason);
+    void scheduleRetry();
+    void readable();
+    void writable();
+    void housekeeping();
+    void settle(int code, int endingsBefore);
+    void finishStop();
+    void watchSocket();
+    void unwatch();
+    QString reasonFor(int code, int error) const;
+
+    MqttSettings settings_;
+    QByteArray password_;
+    mosquitto *client_ = nullptr;
+    bool connected_ = false;
+    bool stopping_ = false;
+    bool stoppedSaid_ = false;
+    bool abandoned_ = false; // the attempt's time ran out: its socket is no longer watched
+    int socket_ = -1;
+    QSocketNotifier *reader_ = nullptr;
+    QSocketNotifier *writer_ = nullptr;
+    QTimer housekeeping_;
+    QTimer retry_;
+    QTimer connectTimeout_;
+    QTimer stopTimeout_;
+    int retryMs_ = FirstRetryMs;
+    int endings_ = 0; // connections and attempts that have ended
+    int lastWordMid_ = -1;
+    QString refusal_;   // what the broker answered to the attempt
+    QString lastError_; // libmosquitto's last error line (TLS says why there)
+    std::function<void(bool, const QString &, const QByteArray &)> trace_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sensor_state.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// The service's MQTT topics and payloads. Everything here is documented in README.md
+// ("co2ctl serve"): scripts and Home Assistant depend on it.
+
+// co2panel/<host name>.
+QString defaultTopicBase(const QString &hostName);
+// The topic base with every character but letters, digits, '_' and '-' made '_': the node id of
+// Home Assistant's discovery topics, and a part of the default client id.
+QString nodeId(const QString &topicBase);
+// Why a topic base or discovery prefix cannot be used; empty when it can.
+QString topicBaseProblem(const QString &base);
+
+// BASE/status, the service's availability; BASE/<address>/<leaf> for a sensor.
+QString serviceStatusTopic(const QString &base);
+QString sensorTopic(const QString &base, std::uint8_t address, const char *leaf);
+inline constexpr const char *PpmLeaf = "co2_ppm";
+inline constexpr const char *StatusLeaf = "status";
+inline constexpr const char *DiagnosticsLeaf = "diagnostics";
+
+inline constexpr const char *OnlinePayload = "online";
+inline constexpr const char *OfflinePayload = "offline";
+
+// "online" or "offline"; empty while the sensor has not been judged yet.
+QByteArray availabilityPayload(Availability availability);
+// The concentration as a plain decimal: "612".
+QByteArray ppmPayload(std::uint16_t ppm);
+// {"requests":..,"good":..,"no_reply":..,"crc_error":..,"exception":..,"mismatch":..,
+//  "last_good":"2026-12-15T10:00:00.123+08:00" or null}
+QByteArray diagnosticsPayload(const SensorState &state);
+
+// Home Assistant's discovery of one sensor.
+struct Discovery
+{
+    QString prefix; // homeassistant
+    QString base;
+    std::uint8_t address = 1;
+    QString version; // co2ctl's
+};
+// <prefix>/sensor/<node>/co2_<address>/config
+QString discoveryTopic(const Discovery &d);
+QByteArray discoveryPayload(const Discovery &d);
+// <prefix>/status, where Home Assistant says "online" when it starts.
+QString homeAssistantStatusTopic(const QString &prefix);

@@ -1,0 +1,113 @@
+#include "serve_main.h"
+
+#include "config_file.h"
+#include "console.h"
+#include "exit_codes.h"
+#include "file_checks.h"
+#include "files/comm_set_file.h"
+#include "link/settings_folder.h"
+#include "serve_options.h"
+#include "service.h"
+#include "stop_signals.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+
+namespace {
+
+int badUsage(const QString &message)
+{
+    printError(message);
+    printText(stderr, QStringLiteral("完整说明: co2ctl serve --help\n"));
+    return exitcode::BadUsage;
+}
+
+// The options from the configuration file and the command line, with the port and baud rate of
+// comm.set where neither gives them; nothing after a message.
+std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exitCode)
+{
+    *exitCode = exitcode::BadUsage;
+    ConfigArguments config;
+    if (const QString path = configFileArgument(arguments); !path.isEmpty()) {
+        config = readConfigFile(path);
+        if (!config.error.isEmpty()) {
+            badUsage(config.error);
+            return std::nullopt;
+        }
+    }
+    const ServeArguments parsed =
+        parseServeArguments(config.arguments, arguments, QSysInfo::machineHostName());
+    if (parsed.help) {
+        printText(stdout, serveHelpText());
+        *exitCode = statusAfterOutput(exitcode::Success);
+        return std::nullopt;
+    }
+    if (!parsed.options) {
+        badUsage(parsed.error);
+        return std::nullopt;
+    }
+    ServeOptions options = *parsed.options;
+    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
+    if (!options.line.settingsDir.isEmpty()) {
+        if (const QString problem = namedSettingsFolderProblem(options.line.settingsDir);
+            !problem.isEmpty()) {
+            badUsage(problem);
+            return std::nullopt;
+        }
+    }
+    options.line.settingsDir =
+        settingsFolderFor(options.line.settingsDir, QCoreApplication::applicationDirPath(),
+                          QStringLiteral(CO2_INSTALL_BINDIR))
+            .path;
+    options.line = withStoredSettings(options.line, readCommSet(options.line.settingsDir));
+    if (options.line.port.isEmpty()) {
+        badUsage(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The TLS files as libmosquitto will load them, checked first for a clear message.
+QString tlsFileProblem(const MqttSettings &m)
+{
+    QString problem;
+    if (!m.caFile.isEmpty())
+        problem = fileProblem(m.caFile, QStringLiteral("CA 证书"), FileRule::Readable);
+    if (problem.isEmpty() && !m.certFile.isEmpty())
+        problem = fileProblem(m.certFile, QStringLiteral("客户端证书"), FileRule::Readable);
+    if (problem.isEmpty() && !m.keyFile.isEmpty())
+        problem = fileProblem(m.keyFile, QStringLiteral("私钥文件"), FileRule::Private);
+    return problem;
+}
+
+} // namespace
+
+int runServe(const QStringList &arguments)
+{
+    int exitCode = exitcode::Success;
+    const std::optional<ServeOptions> options = serveOptions(arguments, &exitCode);
+    if (!options)
+        return exitCode;
+    Secret password;
+    if (!options->mqtt.passwordFile.isEmpty()) {
+        password = readPasswordFile(options->mqtt.passwordFile);
+        if (!password.error.isEmpty())
+            return badUsage(password.error);
+    }
+    if (const QString problem = tlsFileProblem(options->mqtt); !problem.isEmpty())
+        return badUsage(problem);
+
+    // A broker that goes away mid-write fails that write: main() has SIGPIPE ignored.
+    StopSignals stopSignals;
+    if (StopSignals::pending())
+        return exitcode::Success; // stopped while starting: nothing opened, nothing sent
+    Service service(*options, password.value);
+    password.value.fill('\0');
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, &Service::stop);
+    QObject::connect(&service, &Service::finished, QCoreApplication::instance(),
+                     &QCoreApplication::exit, Qt::QueuedConnection);
+    exitCode = service.start();
+    if (exitCode != exitcode::Success)
+        return exitCode;
+    return QCoreApplication::exec();
+}

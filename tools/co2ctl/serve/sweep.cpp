@@ -1,0 +1,155 @@
+#include "sweep.h"
+
+#include "link/open_failure.h"
+#include "link/port_names.h"
+#include "options.h"
+#include "protocol/modbus.h"
+#include "protocol/reply_decoding.h"
+#include "requests.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBitsPerCharacter = 10; // start, 8 data, stop
+constexpr double kGapCharacters = 3.5;
+constexpr int kShortestGapMs = 2;
+
+Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
+{
+    Poll poll;
+    poll.address = address;
+    poll.time = QDateTime::currentDateTimeUtc(); // local time only where it is written out
+    switch (outcome.verdict) {
+    case Verdict::Answer: {
+        const auto registers = measurementRegisters(outcome.reply, modbus::readReplyLength(1));
+        poll.result = registers.empty() ? PollResult::Mismatch : PollResult::Good;
+        poll.ppm = registers.empty() ? 0 : registers.front();
+        break;
+    }
+    case Verdict::Exception: poll.result = PollResult::Exception; break;
+    case Verdict::Spoiled: poll.result = PollResult::CrcError; break;
+    case Verdict::Mismatch: poll.result = PollResult::Mismatch; break;
+    default: poll.result = PollResult::NoReply; break; // the exchange ends on none other
+    }
+    return poll;
+}
+
+} // namespace
+
+Sweep::Sweep(const SweepSettings &settings, QObject *parent)
+    : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
+{
+    for (std::uint8_t address : settings_.addresses) {
+        Options o;
+        o.address = address;
+        o.function = settings_.function;
+        requests_.push_back(measurementRequest(o));
+    }
+    next_.setSingleShot(true);
+    next_.setTimerType(Qt::PreciseTimer);
+    reopen_.setInterval(ReopenMs);
+    connect(&next_, &QTimer::timeout, this, &Sweep::pollNext);
+    connect(&reopen_, &QTimer::timeout, this, &Sweep::tryReopen);
+    connect(&exchange_, &Exchange::finished, this, &Sweep::onFinished);
+    connect(&line_, &SerialLine::lost, this, &Sweep::onLost);
+}
+
+int Sweep::frameGapMs(qint32 baud)
+{
+    const double ms = kGapCharacters * kBitsPerCharacter * 1000.0 / std::max(baud, 1);
+    return std::max(kShortestGapMs, int(std::ceil(ms)));
+}
+
+void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
+{
+    connect(&line_, &SerialLine::sent, this, [trace](const QByteArray &b) { trace(true, b); });
+    connect(&line_, &SerialLine::received, this, [trace](const QByteArray &b) { trace(false, b); });
+}
+
+QString Sweep::device() const
+{
+    // Resolved at every opening: a COMn link may lead elsewhere once the adapter is back.
+    const auto com = comPortNumber(settings_.port);
+    return com ? portDeviceName(*com, settings_.settingsDir) : settings_.port;
+}
+
+bool Sweep::open(QString *reason)
+{
+    if (line_.open(device(), settings_.baud))
+        return true;
+    // The device it led to, by the name given and its own.
+    const QString name = line_.device() == settings_.port
+                             ? settings_.port
+                             : QStringLiteral("%1（%2）").arg(settings_.port, line_.device());
+    *reason = openFailureText(line_.openFailure(), name);
+    return false;
+}
+
+void Sweep::start()
+{
+    running_ = true;
+    clock_.start();
+    startSweep();
+}
+
+void Sweep::stop()
+{
+    running_ = false;
+    exchange_.cancel();
+    next_.stop();
+    reopen_.stop();
+}
+
+void Sweep::startSweep()
+{
+    sweepStart_ = clock_.elapsed();
+    current_ = 0;
+    pollNext();
+}
+
+void Sweep::pollNext()
+{
+    if (!running_)
+        return;
+    if (current_ >= requests_.size()) {
+        startSweep();
+        return;
+    }
+    exchange_.start(requests_[current_]);
+}
+
+void Sweep::onFinished(const ExchangeOutcome &outcome)
+{
+    const std::uint8_t address = settings_.addresses[current_];
+    ++current_;
+    // The next request waits for the line to fall quiet; the next sweep for its time.
+    qint64 wait = frameGapMs(settings_.baud);
+    if (current_ >= requests_.size())
+        wait = std::max(wait, sweepStart_ + settings_.intervalMs - clock_.elapsed());
+    next_.start(int(wait));
+    emit polled(pollOf(address, outcome));
+}
+
+void Sweep::onLost()
+{
+    exchange_.cancel();
+    next_.stop();
+    if (!running_ || reopen_.isActive())
+        return;
+    reopen_.start();
+    emit lineLost(QStringLiteral("设备已断开"));
+}
+
+void Sweep::tryReopen()
+{
+    QString reason;
+    if (!open(&reason))
+        return;
+    reopen_.stop();
+    emit lineBack();
+    startSweep();
+}

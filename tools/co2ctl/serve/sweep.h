@@ -1,0 +1,77 @@
+#pragma once
+
+#include "link/exchange.h"
+#include "link/serial_line.h"
+#include "protocol/frame.h"
+#include "sensor_state.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The line as the service polls it.
+struct SweepSettings
+{
+    QString port;        // as given: COMn or a device path
+    QString settingsDir; // where COMn leads
+    qint32 baud = 9600;
+    std::uint8_t function = 3;
+    std::vector<std::uint8_t> addresses{1};
+    int intervalMs = 10000;
+    int timeoutMs = 1000;
+    int retries = 0;
+};
+
+// Polls every address on the line once per interval, one request at a time, and says how each
+// poll went. When the port goes away it says so once and opens the same path again every
+// ReopenMs until it is back, then sweeps at once.
+//
+// The one user of the request engine (the link's SerialLine and Exchange) in the service.
+class Sweep : public QObject
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int ReopenMs = 2000;
+
+    explicit Sweep(const SweepSettings &settings, QObject *parent = nullptr);
+
+    // The first opening, before start(); false with a one-line reason.
+    bool open(QString *reason);
+    void start();
+    void stop();
+    // Every chunk sent (true) or received (false), for --verbose.
+    void setTrace(const std::function<void(bool sent, const QByteArray &bytes)> &trace);
+
+    // The quiet time the line needs between two frames: 3.5 characters, at least 2 ms.
+    static int frameGapMs(qint32 baud);
+
+  signals:
+    void polled(const Poll &poll);
+    void lineLost(const QString &reason);
+    void lineBack();
+
+  private:
+    QString device() const;
+    void startSweep();
+    void pollNext();
+    void onFinished(const ExchangeOutcome &outcome);
+    void onLost();
+    void tryReopen();
+
+    SweepSettings settings_;
+    std::vector<RequestFrame> requests_; // one per address
+    SerialLine line_;
+    Exchange exchange_;
+    QTimer next_;   // the next poll of this sweep, or the next sweep
+    QTimer reopen_; // while the port is gone
+    QElapsedTimer clock_;
+    qint64 sweepStart_ = 0;
+    std::size_t current_ = 0;
+    bool running_ = false;
+};
