@@ -48,7 +48,9 @@ void Exchange::attempt()
                            qsizetype(request_.size()));
     // A frame that did not go out is not answered: the time-out tells.
     line_.send(frame);
-    take(matcher_.sent(request_, clock_.elapsed(), timeoutMs_));
+    const qint64 now = clock_.elapsed();
+    timer_.start(timeoutMs_);
+    take(matcher_.sent(request_, now, timeoutMs_));
 }
 
 void Exchange::onReceived(const QByteArray &bytes)
@@ -62,8 +64,12 @@ void Exchange::onReceived(const QByteArray &bytes)
 
 void Exchange::onTimeout()
 {
-    if (running_)
-        take(matcher_.expire(clock_.elapsed()));
+    if (!running_)
+        return;
+    take(matcher_.expire(clock_.elapsed()));
+    // A timer that fired a moment before the deadline on the matcher's clock tries again.
+    if (const auto deadline = matcher_.nextDeadline(); running_ && deadline)
+        timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 1)));
 }
 
 void Exchange::take(const ReplyMatcher::Judgements &judgements)
@@ -81,8 +87,6 @@ void Exchange::take(const ReplyMatcher::Judgements &judgements)
         default: break;
         }
     }
-    if (const auto deadline = matcher_.nextDeadline())
-        timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 0)));
 }
 
 void Exchange::settle(const Judgement &j)

@@ -45,6 +45,7 @@ void PendingRequests::forget()
     answer_.reset();
     uploads_.clear();
     timer_.stop();
+    armedFor_.reset();
 }
 
 void PendingRequests::setUploading(bool uploading)
@@ -79,6 +80,7 @@ void PendingRequests::onEvent()
 
 void PendingRequests::onTimeout()
 {
+    armedFor_.reset();
     publish(matcher_.expire(clock_.elapsed()));
 }
 
@@ -104,10 +106,13 @@ void PendingRequests::keepUpload(const QByteArray &frame)
 
 void PendingRequests::armTimer()
 {
+    // Bytes come many times per request: the timer is touched only when the deadline moves.
     const auto deadline = matcher_.nextDeadline();
-    if (!deadline) {
-        timer_.stop();
+    if (deadline == armedFor_)
         return;
-    }
-    timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 0)));
+    armedFor_ = deadline;
+    if (!deadline)
+        timer_.stop();
+    else
+        timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 0)));
 }

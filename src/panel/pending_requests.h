@@ -64,6 +64,7 @@ class PendingRequests : public QObject
     ReplyMatcher matcher_;
     QElapsedTimer clock_;
     QTimer timer_;
+    std::optional<qint64> armedFor_; // the deadline the timer is set for
     std::optional<QByteArray> answer_;
     std::vector<QByteArray> uploads_;
 };
