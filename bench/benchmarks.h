@@ -12,6 +12,8 @@ QString benchTrafficMemory(const QString &self, int polls);
 // co2ctl and mbpoll as whole processes on one simulator: `runs` single readings of each, then
 // a polling run of `loopReads` readings of each.
 QString benchBesideMbpoll(int runs, int loopReads);
+// A scan of addresses 1-247 on a paced line with three sensors, in this process and as co2ctl.
+QString benchBusScan();
 
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.

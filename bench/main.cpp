@@ -1,6 +1,6 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
 //   co2bench [--out FILE] [--quick]
-//            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl]
+//            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|scan]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -76,6 +76,8 @@ int main(int argc, char *argv[])
         section(benchMemory(quick ? 1000 : 10000));
     if (runs("co2ctl"))
         section(benchBesideMbpoll(quick ? 5 : 50, quick ? 100 : 1000));
+    if (runs("scan"))
+        section(benchBusScan());
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

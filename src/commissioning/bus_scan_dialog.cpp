@@ -6,7 +6,6 @@
 #include "protocol/reply_decoding.h"
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,11 +93,21 @@ BusScanDialog::BusScanDialog(SerialComm &comm, QWidget *parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    for (int column : {AddressColumn, ResultColumn, PpmColumn})
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
-    auto *fields = new QFormLayout;
-    fields->addRow(tr("起始地址"), from_);
-    fields->addRow(tr("结束地址"), to_);
-    fields->addRow(tr("超时"), timeout_);
+    auto *fields = new QHBoxLayout;
+    const auto addField = [this, fields](const QString &label, QSpinBox *box) {
+        auto *text = new QLabel(label, this);
+        text->setBuddy(box);
+        fields->addWidget(text);
+        fields->addWidget(box);
+        fields->addSpacing(12);
+    };
+    addField(tr("起始地址"), from_);
+    addField(tr("结束地址"), to_);
+    addField(tr("超时"), timeout_);
+    fields->addStretch();
     auto *actions = new QHBoxLayout;
     actions->addWidget(start_);
     actions->addWidget(stop_);
@@ -224,6 +233,7 @@ void BusScanDialog::addRow(const ScanResult &r)
                             r.ppm ? QString::number(*r.ppm) : QString(), detailText(r)};
     for (int column = 0; column < cells.size(); ++column)
         table_->setItem(row, column, new QTableWidgetItem(cells[column]));
+    table_->item(row, DetailColumn)->setToolTip(cells[DetailColumn]); // a long one is cut short
 }
 
 void BusScanDialog::setRunning(bool running)
