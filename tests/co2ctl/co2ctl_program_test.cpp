@@ -783,7 +783,7 @@ void TestCo2ctlProgram::scanAgainstTheSimulator_data()
     const QStringList three{"--address", "2,5,9", "--fixed-ppm", "612"};
     const QStringList faults{"--address",           "2,5,9", "--fixed-ppm",     "612",
                              "--exception-address", "5",     "--spoil-address", "9"};
-    const QStringList twelve{"scan", "--to", "12", "--timeout", "40"};
+    const QStringList twelve{"scan", "--to", "12", "--timeout", "100"};
     const QString header = "address,result,co2_ppm,detail\n";
     const QString crc = "[0-9A-F]{2} [0-9A-F]{2}";
 
@@ -803,22 +803,22 @@ void TestCo2ctlProgram::scanAgainstTheSimulator_data()
         << "" << 12;
     QTest::newRow("two sensors at one address")
         << QStringList{"--address", "4", "--twin-address", "4"}
-        << QStringList{"scan", "--from", "3", "--to", "5", "--timeout", "40", "--csv"} << 0
+        << QStringList{"scan", "--from", "3", "--to", "5", "--timeout", "100", "--csv"} << 0
         << header + "4,spoiled,,crc: 04 03 02 " + crc + " " + crc + "\n"
         << "" << 3;
     QTest::newRow("answering from another address")
         << QStringList{"--address", "6", "--reply-address", "16"}
-        << QStringList{"scan", "--from", "6", "--to", "6", "--timeout", "40", "--csv"} << 0
+        << QStringList{"scan", "--from", "6", "--to", "6", "--timeout", "100", "--csv"} << 0
         << header + "6,spoiled,,mismatch: 10 03 02 " + crc + " " + crc + "\n"
         << "" << 1;
     QTest::newRow("silent ones too")
         << QStringList{"--address", "2", "--fixed-ppm", "612"}
-        << QStringList{"scan", "--to", "3", "--timeout", "40", "--csv", "--all"} << 0
+        << QStringList{"scan", "--to", "3", "--timeout", "100", "--csv", "--all"} << 0
         << header + "1,silent,,\n2,reading,612,\n3,silent,,\n"
         << "" << 3;
     QTest::newRow("function 4") << QStringList{"--address", "2", "--fixed-ppm", "612"}
                                 << QStringList{"scan", "--to",  "2",          "--timeout",
-                                               "40",   "--csv", "--function", "4"}
+                                               "100",  "--csv", "--function", "4"}
                                 << 0 << header + "2,reading,612,\n"
                                 << "" << 2;
     QTest::newRow("nothing answers") << QStringList{"--address", "20"} << twelve << 3 << ""
@@ -828,7 +828,7 @@ void TestCo2ctlProgram::scanAgainstTheSimulator_data()
         << "没有地址应答" << 12;
     QTest::newRow("a mute sensor asked again")
         << QStringList{"--address", "2", "--mute-address", "2"}
-        << QStringList{"scan", "--to", "2", "--timeout", "40", "--retries", "2"} << 3 << ""
+        << QStringList{"scan", "--to", "2", "--timeout", "100", "--retries", "2"} << 3 << ""
         << "没有地址应答" << 6;
     QTest::newRow("range the wrong way round")
         << three << QStringList{"scan", "--from", "9", "--to", "3"} << 1 << ""
@@ -924,7 +924,7 @@ void TestCo2ctlProgram::scanProgressOnATerminalOnly()
         ::dup2(fd, STDERR_FILENO);
     });
     process.start(co2ctlPath(),
-                  {"scan", "--to", "3", "--timeout", "40", "--port", sim.devicePath()});
+                  {"scan", "--to", "3", "--timeout", "100", "--port", sim.devicePath()});
     const Run run = finished(process);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.contains("   2  读数            612"));

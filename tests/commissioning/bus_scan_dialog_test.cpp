@@ -22,7 +22,8 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr int kScanTimeoutMs = 40;
+// Short, and still far above the simulator's answer on a busy machine.
+constexpr int kScanTimeoutMs = 100;
 
 // The table as lines: "2 读数 612", "5 异常应答", ...; the detail column apart.
 QStringList rowsOf(QTableWidget *table)
@@ -240,6 +241,7 @@ void BusScanDialogTest::refusedWhileTheWindowUsesTheLine()
     } else if (use == "upload") {
         ui.Command1->click();
     } else if (use == "waiting") {
+        bench.window().state().replyTimeoutMs = 60000; // still waiting, however slow the machine
         ui.comDoOnce->click();
     } else {
         bench.window().comm().setPortOpen(false);

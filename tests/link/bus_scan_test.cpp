@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(ScanEnd)
 
 namespace {
 
-constexpr int kTimeoutMs = 30;
+constexpr int kTimeoutMs = 150; // the answers come after 1 ms, also on a busy machine
 
 // One line per address asked: "2 reading 612", "5 exception 2", "9 spoiled", "7 silent".
 QString summary(const ScanResult &r)
