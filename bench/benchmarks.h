@@ -16,6 +16,8 @@ QString benchBesideMbpoll(int runs, int loopReads);
 QString benchServe(int reads);
 // "单次" on the window against a paced simulator, click to value, beside the wire time.
 QString benchPacedClick(int count);
+// A scan of addresses 1-247 on a paced line with three sensors, in this process and as co2ctl.
+QString benchBusScan();
 
 // The child side of the start-up benchmark: opens the window as the program does and says
 // "shown" once it is.

@@ -1,7 +1,7 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
 //   co2bench [--out FILE] [--quick]
-//            [--only
-//            round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|serve|paced-click]
+//            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|serve|
+//                    paced-click|scan]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -81,6 +81,8 @@ int main(int argc, char *argv[])
         section(benchServe(quick ? 1000 : 10000));
     if (runs("paced-click"))
         section(benchPacedClick(quick ? 50 : 500));
+    if (runs("scan"))
+        section(benchBusScan());
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

@@ -2,6 +2,121 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BusScanDialog</name>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>应答损坏</source>
+        <translation>Spoiled</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>Silent</translation>
+    </message>
+    <message>
+        <source>应答 %1 ms</source>
+        <translation>Answered in %1 ms</translation>
+    </message>
+    <message>
+        <source>异常码 %1 %2</source>
+        <translation>Exception code %1 %2</translation>
+    </message>
+    <message>
+        <source>只收到回答其他请求的帧:%1</source>
+        <translation>Only frames answering another request came:%1</translation>
+    </message>
+    <message>
+        <source>CRC 错误或不完整（线路干扰，或两台设备同用此地址）:%1</source>
+        <translation>Bad CRC or incomplete (a disturbed line, or two devices at this address):%1</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>设为设备地址</source>
+        <translation>Use as device address</translation>
+    </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>把所选行的地址填入&quot;设备地址&quot;和&quot;将地址&quot;</source>
+        <translation>Put the address of the selected row into &quot;Device address&quot; and &quot;Change&quot;</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>浓度 (ppm)</source>
+        <translation>CO2 (ppm)</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>From address</translation>
+    </message>
+    <message>
+        <source>结束地址</source>
+        <translation>To address</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法扫描。请先在&quot;串口设置&quot;中选择串口。</source>
+        <translation>The port is not open, so nothing can be scanned. Choose a port in &quot;Port settings&quot; first.</translation>
+    </message>
+    <message>
+        <source>起始地址不能大于结束地址。</source>
+        <translation>The first address cannot be above the last.</translation>
+    </message>
+    <message>
+        <source>正在扫描地址 %1-%2…</source>
+        <translation>Scanning addresses %1-%2…</translation>
+    </message>
+    <message>
+        <source>请先在表中选择一个地址。</source>
+        <translation>Select an address in the table first.</translation>
+    </message>
+    <message>
+        <source>地址 %1 已填入&quot;设备地址&quot;和&quot;将地址&quot;。</source>
+        <translation>Address %1 is now in &quot;Device address&quot; and &quot;Change&quot;.</translation>
+    </message>
+    <message>
+        <source>扫描完成：地址 %1-%2 中 %3 个有应答。</source>
+        <translation>Scan done: %3 of addresses %1-%2 answered.</translation>
+    </message>
+    <message>
+        <source>扫描已停止：已扫描 %1 个地址，%2 个有应答。</source>
+        <translation>Scan stopped: %1 addresses asked, %2 answered.</translation>
+    </message>
+    <message>
+        <source>设备已断开，扫描中止：已扫描 %1 个地址，%2 个有应答。</source>
+        <translation>The device went away, the scan ended: %1 addresses asked, %2 answered.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>CO2 传感器调试工具 (Modbus RTU)</source>
@@ -102,6 +217,53 @@
     </message>
 </context>
 <context>
+    <name>ModbusException</name>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>否定确认</source>
+        <translation>negative acknowledge</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未定义的异常</source>
+        <translation>undefined exception</translation>
+    </message>
+</context>
+<context>
     <name>Parameter</name>
     <message>
         <source>你输入的值有误!</source>
@@ -117,6 +279,18 @@
     <message>
         <source>你输入的定时时长格式有误，应该为数字，值范围为50-60000!</source>
         <translation>The timer period you typed is not valid; it must be a number from 50 to 60000!</translation>
+    </message>
+    <message>
+        <source>正在循环读取：请先关闭本窗口，按&quot;停止&quot;，再扫描。</source>
+        <translation>Polling is on: close this window, press &quot;Stop&quot;, then scan.</translation>
+    </message>
+    <message>
+        <source>正在主动上传模式：请先关闭本窗口，按&quot;单次&quot;或其他请求结束该模式，再扫描。</source>
+        <translation>Active upload mode is on: close this window and end it with &quot;Single&quot; or another request, then scan.</translation>
+    </message>
+    <message>
+        <source>窗口的请求还在等待应答，请稍后再扫描。</source>
+        <translation>A request of the window still waits for its answer: scan again in a moment.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "panel/status_light.h"
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
+#include "protocol/reply_frames.h"
 #include "requests/request_steps.h"
 
 #include <QCoreApplication>
@@ -74,4 +75,12 @@ void changeAddress(Panel &p)
     p.MSComm1.setRThreshold(p.state.RecvLen);
     showEcho(p);
     sendOrShowRed(p, frame);
+}
+
+void takeScannedAddress(Panel &p, int address)
+{
+    if (address < 1 || address > 255 || !isDeviceAddress(std::uint8_t(address)))
+        return;
+    p.ui.txtSetID(0)->setText(QString::number(address));
+    p.ui.txtStationID->setText(QString::number(address));
 }

@@ -21,6 +21,7 @@ Diagnostics::Diagnostics(PendingRequests &pending, CommControl &comm, QWidget *w
     connect(&recorder_, &TrafficRecorder::recorded, &log_,
             [this](const TrafficRecord &record) { log_.append(recordLine(record)); });
     connect(&recorder_, &TrafficRecorder::reading, this, &Diagnostics::writeReading);
+    connect(&recorder_, &TrafficRecorder::gap, this, [this] { trend_.markGap(); });
 }
 
 TrafficWindow &Diagnostics::openTrafficWindow()

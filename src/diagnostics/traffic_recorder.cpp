@@ -41,15 +41,28 @@ QString recordLine(const TrafficRecord &record)
     return line + "  " + record.meaning;
 }
 
+QString scanMeaning(const Judgement &judgement)
+{
+    return QStringLiteral("扫描 ") + judgementMeaning(judgement);
+}
+
 void TrafficRecorder::listenTo(PendingRequests &pending)
 {
     connect(&pending, &PendingRequests::judged, this,
             [this](const Judgement &j, const QDateTime &at) {
-                hear({j, at});
+                hear({Heard::Kind::Window, j, at});
             });
     connect(&pending, &PendingRequests::deviceLost, this, [this](const QDateTime &at) {
-        hear({std::nullopt, at});
+        hear({Heard::Kind::Lost, {}, at});
     });
+    connect(&pending, &PendingRequests::portReopened, this, [this](const QDateTime &at) {
+        hear({Heard::Kind::Reopened, {}, at});
+    });
+}
+
+void TrafficRecorder::hearScan(const Judgement &judgement, const QDateTime &at)
+{
+    hear({Heard::Kind::Scan, judgement, at});
 }
 
 void TrafficRecorder::hear(Heard heard)
@@ -63,10 +76,12 @@ void TrafficRecorder::takeHeard()
 {
     const std::vector<Heard> heard = std::exchange(heard_, {});
     for (const Heard &h : heard) {
-        if (h.judgement)
-            take(*h.judgement, h.at);
-        else
-            deviceLost(h.at);
+        switch (h.kind) {
+        case Heard::Kind::Window: take(h.judgement, h.at); break;
+        case Heard::Kind::Scan: takeScan(h.judgement, h.at); break;
+        case Heard::Kind::Lost: deviceLost(h.at); break;
+        case Heard::Kind::Reopened: portReopened(h.at); break;
+        }
     }
 }
 
@@ -81,10 +96,24 @@ void TrafficRecorder::take(const Judgement &j, const QDateTime &at)
     emit outcomeChanged();
 }
 
+void TrafficRecorder::takeScan(const Judgement &j, const QDateTime &at)
+{
+    emit recorded(TrafficRecord{at, directionOf(j), j.bytes, scanMeaning(j)});
+}
+
 void TrafficRecorder::deviceLost(const QDateTime &at)
 {
     emit recorded(
         TrafficRecord{at, TrafficRecord::Direction::Event, {}, QStringLiteral("设备已断开")});
     lastOutcome_ = QStringLiteral("设备已断开");
+    emit gap(at);
+    emit outcomeChanged();
+}
+
+void TrafficRecorder::portReopened(const QDateTime &at)
+{
+    const QString text = QStringLiteral("设备已重新接入，串口已重新打开");
+    emit recorded(TrafficRecord{at, TrafficRecord::Direction::Event, {}, text});
+    lastOutcome_ = text;
     emit outcomeChanged();
 }

@@ -25,6 +25,9 @@ struct TrafficRecord
 // "09:41:02.123 收 01 03 02 01 A4 B8 6F  浓度 420 ppm (23 ms)"
 QString recordLine(const TrafficRecord &record);
 
+// What the record says of a bus scan's verdict: "扫描 " before the verdict's meaning.
+QString scanMeaning(const Judgement &judgement);
+
 // Turns the verdicts on the window's requests into the record's lines, the running counts, how
 // the newest request went and the concentration readings for the CSV file and the trend. It
 // only listens: the handlers do not know it is there, and it takes every verdict from the same
@@ -36,13 +39,19 @@ class TrafficRecorder : public QObject
   public:
     using QObject::QObject;
 
-    // Hears every verdict and the device's loss; each is taken once the event that brought it
-    // is over, so that the record never delays a request or the reply shown.
+    // Hears every verdict, the device's loss and the port's reopening; each is taken once the
+    // event that brought it is over, so that the record never delays a request or the reply shown.
     void listenTo(PendingRequests &pending);
+    // A verdict of a bus scan's exchange, heard in turn with the window's: it goes into the record
+    // only, marked as the scan's; the counts, the outcome and the readings are the window's
+    // requests' alone.
+    void hearScan(const Judgement &judgement, const QDateTime &at);
 
     // The same at once, for tests.
     void take(const Judgement &judgement, const QDateTime &at);
+    void takeScan(const Judgement &judgement, const QDateTime &at);
     void deviceLost(const QDateTime &at);
+    void portReopened(const QDateTime &at);
 
     const LineCounts &counts() const { return counts_; }
     // How the newest request went: "应答 23 ms", "无应答", "CRC错误", ...
@@ -54,11 +63,15 @@ class TrafficRecorder : public QObject
     void reading(const QDateTime &at, int address, int ppm);
     // lastOutcome() or counts() changed.
     void outcomeChanged();
+    // The readings break off here: the device went away.
+    void gap(const QDateTime &at);
 
   private:
     struct Heard
     {
-        std::optional<Judgement> judgement; // nothing: the device was lost
+        enum class Kind { Window, Scan, Lost, Reopened };
+        Kind kind = Kind::Window;
+        Judgement judgement; // of a window's or a scan's request
         QDateTime at;
     };
     void hear(Heard heard);

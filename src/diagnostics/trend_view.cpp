@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,18 +37,18 @@ int niceStep(double least)
     return power * 10;
 }
 
-// The points to draw: all of them, or, when there are more than four for each column of the
-// plot, the first, the lowest, the highest and the last of each column in the order they came:
-// the same line to the eye, at a cost that does not grow with the polling rate.
-QList<QPointF> plotPoints(const std::deque<TrendData::Point> &points, qint64 start, qint64 end,
-                          int columns)
+// The points to draw of points[first, last): all of them, or, when there are more than four for
+// each column of the plot, the first, the lowest, the highest and the last of each column in the
+// order they came: the same line to the eye, at a cost that does not grow with the polling rate.
+QList<QPointF> plotPoints(const std::deque<TrendData::Point> &points, std::size_t first,
+                          std::size_t last, qint64 start, qint64 end, int columns)
 {
     QList<QPointF> list;
     const auto point = [](const TrendData::Point &p) { return QPointF(double(p.msecs), p.ppm); };
-    if (points.size() <= std::size_t(columns) * 4 || end <= start) {
-        list.reserve(qsizetype(points.size()));
-        for (const TrendData::Point &p : points)
-            list.append(point(p));
+    if (last - first <= std::size_t(columns) * 4 || end <= start) {
+        list.reserve(qsizetype(last - first));
+        for (std::size_t i = first; i < last; ++i)
+            list.append(point(points[i]));
         return list;
     }
     list.reserve(qsizetype(columns) * 4);
@@ -54,26 +56,36 @@ QList<QPointF> plotPoints(const std::deque<TrendData::Point> &points, qint64 sta
     const auto columnOf = [&](std::size_t i) {
         return qint64(double(points[i].msecs - start) / msPerColumn);
     };
-    std::size_t first = 0;
-    while (first < points.size()) {
+    while (first < last) {
         const qint64 column = columnOf(first);
         std::size_t low = first;
         std::size_t high = first;
-        std::size_t last = first;
-        while (last + 1 < points.size() && columnOf(last + 1) == column) {
-            ++last;
-            if (points[last].ppm < points[low].ppm)
-                low = last;
-            if (points[last].ppm > points[high].ppm)
-                high = last;
+        std::size_t final = first;
+        while (final + 1 < last && columnOf(final + 1) == column) {
+            ++final;
+            if (points[final].ppm < points[low].ppm)
+                low = final;
+            if (points[final].ppm > points[high].ppm)
+                high = final;
         }
-        std::array<std::size_t, 4> kept{first, std::min(low, high), std::max(low, high), last};
+        std::array<std::size_t, 4> kept{first, std::min(low, high), std::max(low, high), final};
         for (std::size_t k = 0; k < kept.size(); ++k)
             if (k == 0 || kept[k] != kept[k - 1])
                 list.append(point(points[kept[k]]));
-        first = last + 1;
+        first = final + 1;
     }
     return list;
+}
+
+// Where each run of readings between gaps begins, and the end.
+std::vector<std::size_t> runStarts(const std::deque<TrendData::Point> &points)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].afterGap)
+            starts.push_back(i);
+    starts.push_back(points.size());
+    return starts;
 }
 
 } // namespace
@@ -81,10 +93,15 @@ QList<QPointF> plotPoints(const std::deque<TrendData::Point> &points, qint64 sta
 void TrendData::add(const QDateTime &at, int ppm)
 {
     const qint64 msecs = at.toMSecsSinceEpoch();
-    points_.push_back({msecs, ppm});
+    points_.push_back({msecs, ppm, std::exchange(gapPending_, false)});
     while (!points_.empty() && points_.front().msecs < msecs - SpanMs)
         points_.pop_front();
     ++total_;
+}
+
+void TrendData::markGap()
+{
+    gapPending_ = !points_.empty();
 }
 
 TrendFigures trendFigures(const std::deque<TrendData::Point> &points)
@@ -103,13 +120,12 @@ TrendFigures trendFigures(const std::deque<TrendData::Point> &points)
 }
 
 TrendView::TrendView(const TrendData &readings, QWidget *parent)
-    : QWidget(parent), data_(readings), series_(new QLineSeries), timeAxis_(new QDateTimeAxis),
-      ppmAxis_(new QValueAxis), chartView_(new QChartView), figures_(new QLabel)
+    : QWidget(parent), data_(readings), timeAxis_(new QDateTimeAxis), ppmAxis_(new QValueAxis),
+      chartView_(new QChartView), figures_(new QLabel)
 {
     setObjectName("trendView");
     auto *chart = new QChart;
     chart->legend()->hide();
-    chart->addSeries(series_);
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(kTimeTicks);
     timeAxis_->setTitleText(QStringLiteral("时间"));
@@ -117,16 +133,12 @@ TrendView::TrendView(const TrendData &readings, QWidget *parent)
     ppmAxis_->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
     chart->addAxis(ppmAxis_, Qt::AlignLeft);
-    series_->attachAxis(timeAxis_);
-    series_->attachAxis(ppmAxis_);
-    QPen pen = series_->pen(); // as the theme has it, one pixel wide: the fast way to draw
-    pen.setWidth(1);
-    series_->setPen(pen);
     // The view gives up, but does not delete, the empty chart it was made with.
     QChart *empty = chartView_->chart();
     chartView_->setChart(chart);
     delete empty;
     chartView_->setRenderHint(QPainter::Antialiasing, false);
+    segment(0);
     figures_->setObjectName("trendFigures");
     figures_->setTextFormat(Qt::PlainText);
 
@@ -160,8 +172,34 @@ void TrendView::flush()
     fitAxes();
     const int columns =
         std::max(int(chartView_->chart()->plotArea().width()) / kPixelsPerColumn, 50);
-    series_->replace(
-        plotPoints(data_.points(), axisEnd_ - TrendData::SpanMs - kTimeStepMs, axisEnd_, columns));
+    const std::vector<std::size_t> starts = runStarts(data_.points());
+    const qsizetype runs = qsizetype(starts.size()) - 1;
+    for (qsizetype k = 0; k < std::max(runs, qsizetype(segments_.size())); ++k) {
+        if (k >= runs) {
+            segment(k)->clear();
+            continue;
+        }
+        segment(k)->replace(
+            plotPoints(data_.points(), starts[std::size_t(k)], starts[std::size_t(k) + 1],
+                       axisEnd_ - TrendData::SpanMs - kTimeStepMs, axisEnd_, columns));
+    }
+}
+
+// The line of the run `index`, made when first needed: one pixel wide (the fast way to draw), in
+// the colour of the first.
+QLineSeries *TrendView::segment(qsizetype index)
+{
+    while (segments_.size() <= index) {
+        auto *line = new QLineSeries;
+        chartView_->chart()->addSeries(line);
+        line->attachAxis(timeAxis_);
+        line->attachAxis(ppmAxis_);
+        QPen pen = segments_.isEmpty() ? line->pen() : segments_.front()->pen();
+        pen.setWidth(1);
+        line->setPen(pen);
+        segments_.append(line);
+    }
+    return segments_[index];
 }
 
 void TrendView::fitAxes()

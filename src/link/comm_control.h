@@ -70,4 +70,10 @@ class CommControl : public QObject
     // beside the handlers (the traffic record); the handlers never use them.
     void bytesSent(const QByteArray &bytes);
     void bytesReceived(const QByteArray &bytes);
+
+    // The device of a port that went away is there again (looked for twice a second while it is
+    // away); the port stays closed until it is opened.
+    void deviceReturned();
+    // The port opened again on the device that came back.
+    void reopened();
 };

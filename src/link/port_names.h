@@ -6,3 +6,6 @@
 // On Windows that is "COMn". Elsewhere it is the entry named COMn in `portDirectory` when there
 // is one (usually a link to a device, followed to its target), else /dev/ttyS{n-1}.
 QString portDeviceName(int port, const QString &portDirectory);
+
+// Where the entry for port `port` lives: COMn in `portDirectory` (on Windows, "COMn" itself).
+QString portEntryPath(int port, const QString &portDirectory);

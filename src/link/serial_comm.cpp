@@ -3,8 +3,14 @@
 #include "baud_rates.h"
 #include "port_names.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#endif
 
 #include <utility>
 
@@ -12,18 +18,21 @@ SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
     : CommControl(parent), portDirectory_(portDirectory)
 {
     connect(&line_, &SerialLine::received, this, &SerialComm::onReceived);
-    connect(&line_, &SerialLine::sent, this, &CommControl::bytesSent);
-    connect(&line_, &SerialLine::lost, this, [this] {
-        // Raised from the loop, not from inside the line's own error report.
-        QMetaObject::invokeMethod(
-            this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
+    connect(&line_, &SerialLine::sent, this, [this](const QByteArray &bytes) {
+        if (!lent_)
+            emit bytesSent(bytes);
     });
+    connect(&line_, &SerialLine::lost, this, &SerialComm::onLost);
+    returnWatch_.setInterval(ReturnWatchMs);
+    connect(&returnWatch_, &QTimer::timeout, this, &SerialComm::lookForDevice);
 }
 
 bool SerialComm::setCommPort(int port)
 {
     if (line_.isOpen() || port < 1 || port > 255)
         return false;
+    if (port != commPort_)
+        stopWatching(); // another port chosen: the one that went away is no longer awaited
     commPort_ = port;
     return true;
 }
@@ -47,6 +56,7 @@ bool SerialComm::setSettings(const QString &settings)
 bool SerialComm::setPortOpen(bool open)
 {
     if (!open) {
+        stopWatching();
         discarding_ = true;
         line_.close(); // what came before the close is still heard
         discarding_ = false;
@@ -60,8 +70,18 @@ bool SerialComm::setPortOpen(bool open)
         return false;
     }
     input_.clear();
-    const bool opened = line_.open(portDeviceName(commPort_, portDirectory_), baudRate_);
+    const QString device = portDeviceName(commPort_, portDirectory_);
+    const bool opened = line_.open(device, baudRate_);
     openFailure_ = line_.openFailure();
+    if (opened) {
+        const QString entry = portEntryPath(commPort_, portDirectory_);
+        const QFileInfo entryInfo(entry);
+        awaitedPath_ = entryInfo.exists() || entryInfo.isSymLink() ? entry : device;
+    }
+    if (opened && awaitingDevice()) {
+        stopWatching();
+        emit reopened();
+    }
     return opened;
 }
 
@@ -70,7 +90,13 @@ QString SerialComm::openFailureReason() const
     const QString device = line_.device().isEmpty()
                                ? QStringLiteral("COM%1").arg(commPort_)
                                : QStringLiteral("COM%1 (%2)").arg(commPort_).arg(line_.device());
-    return openFailureText(openFailure_, device);
+    if (!awaitingDevice())
+        return openFailureText(openFailure_, device);
+    // The last try to open it again, if one failed, says more than that it went away.
+    const QString away = openFailure_ == OpenFailure::None
+                             ? QStringLiteral("串口 %1 未打开：设备已断开").arg(device)
+                             : openFailureText(openFailure_, device);
+    return away + QStringLiteral("，等待重新接入");
 }
 
 bool SerialComm::setInBufferCount(int count)
@@ -127,7 +153,13 @@ bool SerialComm::setSThreshold(int threshold)
 
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
-    return line_.send(bytes);
+    return !lent_ && line_.send(bytes);
+}
+
+void SerialComm::setLineLent(bool lent)
+{
+    lent_ = lent;
+    input_.clear(); // what waited was the window's before, and is the exchange's after
 }
 
 QByteArray SerialComm::Input()
@@ -143,6 +175,8 @@ QByteArray SerialComm::Input()
 
 void SerialComm::onReceived(const QByteArray &bytes)
 {
+    if (lent_)
+        return;
     emit bytesReceived(bytes);
     if (discarding_)
         return;
@@ -174,4 +208,32 @@ void SerialComm::raise(int event)
 {
     commEvent_ = event;
     emit OnComm();
+}
+
+void SerialComm::onLost()
+{
+    returnWatch_.start();
+    // Raised from the loop, not from inside the line's own error report.
+    QMetaObject::invokeMethod(
+        this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
+}
+
+void SerialComm::lookForDevice()
+{
+#ifdef Q_OS_WIN
+    // No file to look at: whether the port is listed again.
+    const auto ports = QSerialPortInfo::availablePorts();
+    if (std::any_of(ports.begin(), ports.end(),
+                    [this](const QSerialPortInfo &p) { return p.portName() == awaitedPath_; }))
+        emit deviceReturned();
+#else
+    // A link is followed to its end: one that leads nowhere is no device yet.
+    if (QFileInfo::exists(awaitedPath_))
+        emit deviceReturned();
+#endif
+}
+
+void SerialComm::stopWatching()
+{
+    returnWatch_.stop();
 }

@@ -4,9 +4,13 @@
 #include "open_failure.h"
 #include "serial_line.h"
 
+#include <QTimer>
+
 // The serial component the handlers use, as an adapter on the one serial line: the port number
 // and settings text, the receive buffer with its threshold event, and the properties the
-// handlers set, with their meanings.
+// handlers set, with their meanings. When the device of the open port goes away, it looks twice
+// a second for the COMn entry the port was opened through (resolved afresh each time: a by-id
+// link comes back with the adapter), or for the device itself, and says when it is back.
 class SerialComm : public CommControl
 {
     Q_OBJECT
@@ -42,12 +46,23 @@ class SerialComm : public CommControl
 
     // The line under the component, for the exchanges that share it (the bus scan).
     SerialLine &line() { return line_; }
+    // While the line is lent to such an exchange, the component sends nothing, and neither
+    // buffers nor announces what comes: the window's requests see none of it.
+    void setLineLent(bool lent);
+    bool lineLent() const { return lent_; }
+    // The device went away and has not been opened again since.
+    bool awaitingDevice() const { return returnWatch_.isActive(); }
+
+    static constexpr int ReturnWatchMs = 500;
 
   private:
     void onReceived(const QByteArray &bytes);
     void scheduleThresholdCheck();
     void checkThreshold();
     void raise(int event);
+    void onLost();
+    void lookForDevice();
+    void stopWatching();
 
     QString portDirectory_;
     SerialLine line_;
@@ -62,5 +77,8 @@ class SerialComm : public CommControl
     int commEvent_ = 0;
     bool checkPending_ = false;
     bool discarding_ = false; // bytes heard now are thrown away, and raise no event
+    bool lent_ = false;
+    QTimer returnWatch_;  // runs while the device is away
+    QString awaitedPath_; // the COMn entry the port was opened through, or its device
     OpenFailure openFailure_ = OpenFailure::None;
 };

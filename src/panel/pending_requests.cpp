@@ -22,6 +22,10 @@ PendingRequests::PendingRequests(CommControl &comm, const int &timeoutMs, QObjec
     connect(&comm, &CommControl::bytesSent, this, &PendingRequests::onSent);
     connect(&comm, &CommControl::bytesReceived, this, &PendingRequests::onReceived);
     connect(&comm, &CommControl::OnComm, this, &PendingRequests::onEvent);
+    connect(&comm, &CommControl::reopened, this, [this] {
+        forget(); // nothing from before the device went away is still owed
+        emit portReopened(QDateTime::currentDateTime());
+    });
 }
 
 std::optional<QByteArray> PendingRequests::takeAnswer()

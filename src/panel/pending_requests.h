@@ -49,6 +49,8 @@ class PendingRequests : public QObject
     void judged(const Judgement &judgement, const QDateTime &at);
     // The device of the open port went away.
     void deviceLost(const QDateTime &at);
+    // The port opened again on the device that came back.
+    void portReopened(const QDateTime &at);
 
   private:
     void onSent(const QByteArray &bytes);

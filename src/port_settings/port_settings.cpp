@@ -108,6 +108,14 @@ void portSelected(Panel &p)
     openAndArm(p);
 }
 
+void portReturned(Panel &p)
+{
+    if (p.MSComm1.PortOpen() || !p.MSComm1.setPortOpen(true))
+        return;
+    OpenOnComm(p);
+    p.state.CommReady = true;
+}
+
 void savePortSettings(Panel &p)
 {
     if (!takeSelectedPort(p))

@@ -8,6 +8,11 @@ void startUp(Panel &p);
 // An entry of the port list became selected: reopens the port at the current rate.
 void portSelected(Panel &p);
 
+// The device of the port that went away is back: the port opens again as port selection opens
+// it, and polling, if it was on, goes on. Still away or held by another program: nothing changes,
+// and the next look tries again.
+void portReturned(Panel &p);
+
 // Click of "保存设置": applies the chosen port and rate, opens the port, stores both.
 void savePortSettings(Panel &p);
 

@@ -3,6 +3,7 @@
 #include "protocol/modbus.h"
 #include "protocol/reply_frames.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -86,6 +87,23 @@ QString timeoutMeaning(const Judgement &j)
     }
 }
 
+const char *exceptionNameSource(std::uint8_t code)
+{
+    switch (code) {
+    case 1: return QT_TRANSLATE_NOOP("ModbusException", "非法功能");
+    case 2: return QT_TRANSLATE_NOOP("ModbusException", "非法数据地址");
+    case 3: return QT_TRANSLATE_NOOP("ModbusException", "非法数据值");
+    case 4: return QT_TRANSLATE_NOOP("ModbusException", "从站设备故障");
+    case 5: return QT_TRANSLATE_NOOP("ModbusException", "确认");
+    case 6: return QT_TRANSLATE_NOOP("ModbusException", "从站设备忙");
+    case 7: return QT_TRANSLATE_NOOP("ModbusException", "否定确认");
+    case 8: return QT_TRANSLATE_NOOP("ModbusException", "存储奇偶性差错");
+    case 10: return QT_TRANSLATE_NOOP("ModbusException", "网关路径不可用");
+    case 11: return QT_TRANSLATE_NOOP("ModbusException", "网关目标设备响应失败");
+    default: return QT_TRANSLATE_NOOP("ModbusException", "未定义的异常");
+    }
+}
+
 } // namespace
 
 QString requestMeaning(const RequestFrame &r)
@@ -127,19 +145,12 @@ QString replyMeaning(const QByteArray &frame, const RequestFrame &r)
 
 QString exceptionName(std::uint8_t code)
 {
-    switch (code) {
-    case 1: return QStringLiteral("非法功能");
-    case 2: return QStringLiteral("非法数据地址");
-    case 3: return QStringLiteral("非法数据值");
-    case 4: return QStringLiteral("从站设备故障");
-    case 5: return QStringLiteral("确认");
-    case 6: return QStringLiteral("从站设备忙");
-    case 7: return QStringLiteral("否定确认");
-    case 8: return QStringLiteral("存储奇偶性差错");
-    case 10: return QStringLiteral("网关路径不可用");
-    case 11: return QStringLiteral("网关目标设备响应失败");
-    default: return QStringLiteral("未定义的异常");
-    }
+    return QString::fromUtf8(exceptionNameSource(code));
+}
+
+QString translatedExceptionName(std::uint8_t code)
+{
+    return QCoreApplication::translate("ModbusException", exceptionNameSource(code));
 }
 
 QString exceptionText(std::uint8_t code)

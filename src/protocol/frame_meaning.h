@@ -18,6 +18,8 @@ QString replyMeaning(const QByteArray &frame, const RequestFrame &request);
 
 // The standard name of a Modbus exception code 1-11, in Chinese.
 QString exceptionName(std::uint8_t code);
+// The same in the language the programs speak (the translation's context "ModbusException").
+QString translatedExceptionName(std::uint8_t code);
 // "异常应答 02 非法数据地址"
 QString exceptionText(std::uint8_t code);
 

@@ -66,3 +66,17 @@ void activeUpload(Panel &p)
     p.pending.forget();
     p.pending.setUploading(true);
 }
+
+QString lineBusyReason(Panel &p)
+{
+    if (p.ui.Timer2->isActive())
+        return QCoreApplication::translate("Polling",
+                                           "正在循环读取：请先关闭本窗口，按\"停止\"，再扫描。");
+    if (p.pending.uploading())
+        return QCoreApplication::translate(
+            "Polling",
+            "正在主动上传模式：请先关闭本窗口，按\"单次\"或其他请求结束该模式，再扫描。");
+    if (p.pending.newestWaiting())
+        return QCoreApplication::translate("Polling", "窗口的请求还在等待应答，请稍后再扫描。");
+    return {};
+}

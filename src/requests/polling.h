@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct Panel;
 
 // Click of "循环": starts polling with the period typed in ms.
@@ -14,3 +16,7 @@ void stopPolling(Panel &p);
 
 // Click of "主动上传模式": takes every 11 bytes that arrive as a reading, without asking.
 void activeUpload(Panel &p);
+
+// Why the window cannot lend its line to a bus scan now (polling, active upload, a request still
+// waiting for its reply), in words; empty when it can.
+QString lineBusyReason(Panel &p);

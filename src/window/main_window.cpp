@@ -1,10 +1,12 @@
 #include "main_window.h"
 
 #include "command_line.h"
+#include "commissioning/bus_scan_dialog.h"
 #include "commissioning/port_mapping_dialog.h"
 #include "device_config/device_address.h"
 #include "device_config/parameter.h"
 #include "diagnostics/status_line.h"
+#include "diagnostics/traffic_recorder.h"
 #include "link/serial_comm.h"
 #include "port_settings/port_settings.h"
 #include "protocol/modbus.h"
@@ -13,6 +15,7 @@
 #include "responses/receive_handler.h"
 #include "window_layout.h"
 
+#include <QDateTime>
 #include <QLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -33,7 +36,11 @@ MainWindow::MainWindow(const QString &settingsDir, std::unique_ptr<CommControl> 
     diagnostics_->showState();
 }
 
-MainWindow::~MainWindow() = default;
+// The scan borrows the serial component's line: it goes before the component does.
+MainWindow::~MainWindow()
+{
+    delete busScan_;
+}
 
 void MainWindow::selectPort(int index)
 {
@@ -65,6 +72,15 @@ void MainWindow::addStatusLine()
     connect(mapping, &QPushButton::clicked, this, openMapping);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, this,
             openMapping);
+
+    auto *scan = new QPushButton(QStringLiteral("总线扫描"));
+    scan->setObjectName("cmdBusScan");
+    scan->setToolTip(QStringLiteral("哪些地址有传感器应答 (Ctrl+B)"));
+    line.addButton(scan);
+    const auto openScan = [this] { openBusScan(); };
+    connect(scan, &QPushButton::clicked, this, openScan);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this), &QShortcut::activated, this,
+            openScan);
 }
 
 PortMappingDialog &MainWindow::openPortMapping()
@@ -78,6 +94,29 @@ PortMappingDialog &MainWindow::openPortMapping()
     portMapping_->raise();
     portMapping_->activateWindow();
     return *portMapping_;
+}
+
+BusScanDialog *MainWindow::openBusScan()
+{
+    auto *serial = qobject_cast<SerialComm *>(comm_.get());
+    if (!serial)
+        return nullptr;
+    if (!busScan_) {
+        busScan_ = new BusScanDialog(*serial, this);
+        busScan_->setWindowFlag(Qt::Window);
+        Panel &p = panel_;
+        busScan_->setBusyCheck([&p] { return lineBusyReason(p); });
+        connect(busScan_, &BusScanDialog::addressChosen, this,
+                [&p](int address) { takeScannedAddress(p, address); });
+        TrafficRecorder &recorder = diagnostics_->recorder();
+        connect(&busScan_->scan(), &BusScan::judged, &recorder, [&recorder](const Judgement &j) {
+            recorder.hearScan(j, QDateTime::currentDateTime());
+        });
+    }
+    busScan_->show();
+    busScan_->raise();
+    busScan_->activateWindow();
+    return busScan_;
 }
 
 void MainWindow::connectHandlers()
@@ -96,8 +135,10 @@ void MainWindow::connectHandlers()
     connect(ui_.cmdReadAdd, &QPushButton::clicked, this, [&p] { readAddress(p); });
     connect(ui_.cmdChangeID, &QPushButton::clicked, this, [&p] { changeAddress(p); });
     connect(comm_.get(), &CommControl::OnComm, this, [&p] { receiveHandler(p); });
+    connect(comm_.get(), &CommControl::deviceReturned, this, [&p] { portReturned(p); });
     // After the handlers: the port as they left it.
     const auto showState = [this] { diagnostics_->showState(); };
     connect(ui_.Combo1, &QComboBox::activated, this, showState);
     connect(ui_.cmdCom, &QPushButton::clicked, this, showState);
+    connect(comm_.get(), &CommControl::deviceReturned, this, showState);
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class BusScanDialog;
 class PortMappingDialog;
 
 // The one window: it builds the controls at their places, owns the shared state, the serial
@@ -40,6 +41,10 @@ class MainWindow : public QWidget
     PortMappingDialog &openPortMapping();
     void setSerialByIdDir(const QString &dir) { serialByIdDir_ = dir; }
 
+    // "总线扫描", from its button on the status line or Ctrl+B; null when the serial component
+    // is not the real one (a test's fake).
+    BusScanDialog *openBusScan();
+
     // Selects entry `index` of the port list as the operator would.
     void selectPort(int index);
 
@@ -56,5 +61,6 @@ class MainWindow : public QWidget
     Panel panel_;
     Diagnostics *diagnostics_ = nullptr;
     PortMappingDialog *portMapping_ = nullptr;
+    BusScanDialog *busScan_ = nullptr;
     QString serialByIdDir_ = QString::fromLatin1(defaultByIdDir);
 };

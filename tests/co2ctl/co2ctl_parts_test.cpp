@@ -5,6 +5,7 @@
 #include "protocol/frame.h"
 #include "protocol/reply_matcher.h"
 #include "requests.h"
+#include "scan_output.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -50,6 +51,10 @@ class TestCo2ctlParts : public QObject
     void repliesAreJudgedAgainstTheRequest_data();
     void repliesAreJudgedAgainstTheRequest();
     void csvLineHasIsoTimeWithOffset();
+    void scanOptions_data();
+    void scanOptions();
+    void scanLines_data();
+    void scanLines();
 };
 
 void TestCo2ctlParts::framesOfTheCommands_data()
@@ -144,6 +149,12 @@ void TestCo2ctlParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("addr set 36") << QStringList{"addr", "set", "36"} << "addr set";
     QTest::newRow("language not spoken") << QStringList{"read", "--language", "fr"} << "--language";
     QTest::newRow("language empty") << QStringList{"read", "--language="} << "--language";
+    QTest::newRow("scan from 0") << QStringList{"scan", "--from", "0"} << "--from";
+    QTest::newRow("scan to 248") << QStringList{"scan", "--to", "248"} << "--to";
+    QTest::newRow("scan backwards") << QStringList{"scan", "--from", "9", "--to", "3"} << "--from";
+    QTest::newRow("scan timeout 9") << QStringList{"scan", "--timeout", "9"} << "--timeout";
+    for (const char *option : {"--from=2", "--to=9", "--all"})
+        QTest::addRow("%s outside scan", option) << QStringList{"read", option} << "只用于 scan";
 }
 
 // The language the line asks for, known also with --help and with an error, so that they can be
@@ -277,6 +288,91 @@ void TestCo2ctlParts::csvLineHasIsoTimeWithOffset()
     QCOMPARE(csvLine(time, "/dev/odd,\"name", 2, {612, 235}),
              QString("2026-12-15T10:00:00.123+08:00,\"/dev/odd,\"\"name\",2,612,235"));
     QCOMPARE(csvHeader(2), QString("time,port,address,co2_ppm,register_2"));
+}
+
+// The range, the time-out (short by default: most addresses do not answer) and --all.
+void TestCo2ctlParts::scanOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<bool>("all");
+    QTest::newRow("defaults") << QStringList{"scan"} << 1 << 247 << 100 << false;
+    QTest::newRow("a range, floored")
+        << QStringList{"scan", "--from", "2.7", "--to=12"} << 2 << 12 << 100 << false;
+    QTest::newRow("one address") << QStringList{"scan", "--from", "5", "--to", "5"} << 5 << 5 << 100
+                                 << false;
+    QTest::newRow("time-out and all")
+        << QStringList{"scan", "--timeout", "30", "--all"} << 1 << 247 << 30 << true;
+}
+
+void TestCo2ctlParts::scanOptions()
+{
+    QFETCH(QStringList, args);
+    const ParsedArguments parsed = parseArguments(args);
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    QCOMPARE(parsed.options->command, Command::Scan);
+    QTEST(parsed.options->scanFrom, "from");
+    QTEST(parsed.options->scanTo, "to");
+    QTEST(parsed.options->timeoutMs, "timeout");
+    QTEST(parsed.options->all, "all");
+    // Other commands keep their own time-out.
+    QCOMPARE(parseArguments({"read"}).options->timeoutMs, 1000);
+}
+
+// Each verdict as a CSV line and as a line of the table, lined up for a terminal.
+void TestCo2ctlParts::scanLines_data()
+{
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("ppm"); // -1: none
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("mismatch");
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("reading") << int(ScanVerdict::Reading) << 612 << 0 << false
+                             << "12 03 02 02 64 00 00"
+                             << "18,reading,612,"
+                             << "  18  读数            612  应答 12 ms";
+    QTest::newRow("exception") << int(ScanVerdict::Exception) << -1 << 2 << false
+                               << "12 83 02 00 00"
+                               << "18,exception,,2"
+                               << "  18  异常应答          -  异常应答 02 非法数据地址";
+    QTest::newRow("spoiled") << int(ScanVerdict::Spoiled) << -1 << 0 << false << "12 03 02 02"
+                             << "18,spoiled,,crc: 12 03 02 02"
+                             << "  18  应答损坏          -  CRC 错误或不完整（线路干扰，或两台设备"
+                                "同用此地址）: 12 03 02 02";
+    QTest::newRow("mismatch")
+        << int(ScanVerdict::Spoiled) << -1 << 0 << true << "11 03 02 02 64 00 00"
+        << "18,spoiled,,mismatch: 11 03 02 02 64 00 00"
+        << "  18  应答损坏          -  只收到回答其他请求的帧: 11 03 02 02 64 "
+           "00 00";
+    QTest::newRow("silent") << int(ScanVerdict::Silent) << -1 << 0 << false << ""
+                            << "18,silent,,"
+                            << "  18  无应答            -";
+}
+
+void TestCo2ctlParts::scanLines()
+{
+    QFETCH(int, verdict);
+    QFETCH(int, ppm);
+    QFETCH(int, code);
+    QFETCH(bool, mismatch);
+    QFETCH(QString, bytes);
+    ScanResult r;
+    r.address = 18;
+    r.verdict = ScanVerdict(verdict);
+    if (ppm >= 0)
+        r.ppm = ppm;
+    r.exceptionCode = std::uint8_t(code);
+    r.mismatch = mismatch;
+    r.bytes = QByteArray::fromHex(bytes.toLatin1());
+    r.elapsedMs = 12;
+    QTEST(scanCsvLine(r), "csv");
+    QTEST(scanTableLine(r), "table");
+    QCOMPARE(scanCsvHeader(), QString("address,result,co2_ppm,detail"));
+    QCOMPARE(scanTableHeader(), QString("地址  结果      浓度(ppm)  说明"));
 }
 
 QTEST_APPLESS_MAIN(TestCo2ctlParts)

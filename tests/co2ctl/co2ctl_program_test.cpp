@@ -186,6 +186,11 @@ class TestCo2ctlProgram : public QObject
     void lostPortIsSaidInWords();
     void verboseTracesTheBytesOnStandardError();
     void helpListsEveryCommandAndOption();
+    void scanAgainstTheSimulator_data();
+    void scanAgainstTheSimulator();
+    void scanStoppedOrCutShort_data();
+    void scanStoppedOrCutShort();
+    void scanProgressOnATerminalOnly();
 };
 
 // Every command against co2sim: its line, its exit status and the message that says why.
@@ -813,13 +818,179 @@ void TestCo2ctlProgram::helpListsEveryCommandAndOption()
     const Run help = co2ctl({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const char *word :
-         {"read",    "listen",     "cal get",        "cal set",    "addr get", "addr set",
-          "--port",  "--baud",     "--address",      "--function", "--start",  "--registers",
-          "--count", "--interval", "--timeout",      "--retries",  "--csv",    "--verbose",
-          "--help",  "--version",  "--settings-dir", "--language"})
+         {"read",        "listen",  "cal get",    "cal set",        "addr get",   "addr set",
+          "scan",        "--port",  "--baud",     "--address",      "--function", "--start",
+          "--registers", "--count", "--interval", "--timeout",      "--retries",  "--csv",
+          "--verbose",   "--help",  "--version",  "--settings-dir", "--language", "--from",
+          "--to",        "--all"})
         QVERIFY2(help.out.contains(word), word);
     const Run version = co2ctl({"--version"});
     QVERIFY(version.out.startsWith("co2ctl "));
+}
+
+// A scan's table or CSV, its exit status and the requests it sent, against co2sim playing a
+// multi-drop line.
+void TestCo2ctlProgram::scanAgainstTheSimulator_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a regular expression for the whole of standard output
+    QTest::addColumn<QString>("err"); // a part of standard error
+    QTest::addColumn<int>("requests");
+
+    const QStringList three{"--address", "2,5,9", "--fixed-ppm", "612"};
+    const QStringList faults{"--address",           "2,5,9", "--fixed-ppm",     "612",
+                             "--exception-address", "5",     "--spoil-address", "9"};
+    const QStringList twelve{"scan", "--to", "12", "--timeout", "100"};
+    const QString header = "address,result,co2_ppm,detail\n";
+    const QString crc = "[0-9A-F]{2} [0-9A-F]{2}";
+
+    QTest::newRow("three sensors, a table") << three << twelve << 0
+                                            << "地址  结果      浓度\\(ppm\\)  说明\n"
+                                               "   2  读数            612  应答 \\d+ ms\n"
+                                               "   5  读数            612  应答 \\d+ ms\n"
+                                               "   9  读数            612  应答 \\d+ ms\n"
+                                            << "扫描了地址 1-12（12 个），3 个地址有应答" << 12;
+    QTest::newRow("three sensors, CSV")
+        << three << twelve + QStringList{"--csv"} << 0
+        << header + "2,reading,612,\n5,reading,612,\n9,reading,612,\n"
+        << "" << 12;
+    QTest::newRow("an exception and a spoiled answer")
+        << faults << twelve + QStringList{"--csv"} << 0
+        << header + "2,reading,612,\n5,exception,,2\n9,spoiled,,crc: 09 03 02 02 64 " + crc + "\n"
+        << "" << 12;
+    QTest::newRow("two sensors at one address")
+        << QStringList{"--address", "4", "--twin-address", "4"}
+        << QStringList{"scan", "--from", "3", "--to", "5", "--timeout", "100", "--csv"} << 0
+        << header + "4,spoiled,,crc: 04 03 02 " + crc + " " + crc + "\n"
+        << "" << 3;
+    QTest::newRow("answering from another address")
+        << QStringList{"--address", "6", "--reply-address", "16"}
+        << QStringList{"scan", "--from", "6", "--to", "6", "--timeout", "100", "--csv"} << 0
+        << header + "6,spoiled,,mismatch: 10 03 02 " + crc + " " + crc + "\n"
+        << "" << 1;
+    QTest::newRow("silent ones too")
+        << QStringList{"--address", "2", "--fixed-ppm", "612"}
+        << QStringList{"scan", "--to", "3", "--timeout", "100", "--csv", "--all"} << 0
+        << header + "1,silent,,\n2,reading,612,\n3,silent,,\n"
+        << "" << 3;
+    QTest::newRow("function 4") << QStringList{"--address", "2", "--fixed-ppm", "612"}
+                                << QStringList{"scan", "--to",  "2",          "--timeout",
+                                               "100",  "--csv", "--function", "4"}
+                                << 0 << header + "2,reading,612,\n"
+                                << "" << 2;
+    QTest::newRow("nothing answers") << QStringList{"--address", "20"} << twelve << 3 << ""
+                                     << "扫描了地址 1-12（12 个），没有地址应答" << 12;
+    QTest::newRow("nothing answers, CSV")
+        << QStringList{"--address", "20"} << twelve + QStringList{"--csv"} << 3 << header
+        << "没有地址应答" << 12;
+    QTest::newRow("a mute sensor asked again")
+        << QStringList{"--address", "2", "--mute-address", "2"}
+        << QStringList{"scan", "--to", "2", "--timeout", "100", "--retries", "2"} << 3 << ""
+        << "没有地址应答" << 6;
+    QTest::newRow("range the wrong way round")
+        << three << QStringList{"scan", "--from", "9", "--to", "3"} << 1 << ""
+        << "--from" << 0;
+    QTest::newRow("missing port") << three << QStringList{"scan", "--port", "/dev/co2ctl-none"} << 2
+                                  << ""
+                                  << "设备不存在" << 0;
+}
+
+void TestCo2ctlProgram::scanAgainstTheSimulator()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, requests);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, simArgs));
+    if (!args.contains("--port"))
+        args << "--port" << sim.devicePath();
+    const Run run = co2ctl(args);
+    QVERIFY2(QRegularExpression("^" + out + "$").match(run.out).hasMatch(), qPrintable(run.out));
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QVERIFY(!run.err.contains('\r')); // no progress line but on a terminal
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode >= 2)
+        QVERIFY2(run.err.contains(args.at(args.indexOf("--port") + 1)), qPrintable(run.err));
+    QTRY_COMPARE(requestsSeen(sim), requests);
+}
+
+void TestCo2ctlProgram::scanStoppedOrCutShort_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("how"); // "SIGINT", "SIGTERM" or "unplugged"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QStringList two{"--address", "1,2", "--fixed-ppm", "612"};
+    const QString found = "address,result,co2_ppm,detail\n1,reading,612,\n2,reading,612,\n";
+    QTest::newRow("Ctrl-C") << two << "SIGINT" << 0 << found << "扫描已中断";
+    QTest::newRow("SIGTERM") << two << "SIGTERM" << 0 << found << "2 个地址有应答";
+    QTest::newRow("stopped before anything answered")
+        << QStringList{"--address", "200"} << "SIGINT" << 3 << "address,result,co2_ppm,detail\n"
+        << "没有地址应答";
+    QTest::newRow("the adapter pulled out") << two << "unplugged" << 2 << found << "扫描中止";
+}
+
+// Stopped, or the device gone, half way: what was found is printed, and the status tells.
+void TestCo2ctlProgram::scanStoppedOrCutShort()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, how);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, simArgs));
+    QProcess process;
+    process.start(co2ctlPath(), {"scan", "--csv", "--timeout", "100", "--port", sim.devicePath()});
+    QTRY_VERIFY_WITH_TIMEOUT(requestsSeen(sim) >= 5, kRunTimeoutMs);
+    if (how == "unplugged")
+        sim.kill();
+    else
+        ::kill(pid_t(process.processId()), how == "SIGINT" ? SIGINT : SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = finished(process);
+    QVERIFY2(clock.elapsed() < 5000, "the scan did not end at once");
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// On a terminal, standard error shows how far the scan is, on one line redrawn in place and
+// cleared before each line of the table and at the end.
+void TestCo2ctlProgram::scanProgressOnATerminalOnly()
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--address", "2", "--fixed-ppm", "612"}));
+    VirtualSerialPair terminal;
+    QVERIFY(terminal.isValid());
+    const QByteArray terminalPath = QFile::encodeName(terminal.devicePath());
+    QProcess process;
+    process.setChildProcessModifier([terminalPath] {
+        const int fd = ::open(terminalPath.constData(), O_RDWR | O_NOCTTY);
+        ::dup2(fd, STDERR_FILENO);
+    });
+    process.start(co2ctlPath(),
+                  {"scan", "--to", "3", "--timeout", "100", "--port", sim.devicePath()});
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("   2  读数            612"));
+    const QString shown = QString::fromUtf8(terminal.read(4096, 1000));
+    QVERIFY2(shown.contains("\r扫描 1/3（地址 1），0 个有应答\x1b[K"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r扫描 3/3（地址 3），1 个有应答\x1b[K"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[Kco2ctl: 串口 "), qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestCo2ctlProgram)

@@ -88,6 +88,7 @@ class TrafficWindowTest : public QObject
     void copiesTheSelectedRows();
     void longLinesAreNotCut();
     void trendKeepsEveryExtremeOfManyPoints();
+    void trendBreaksOffAtAGap();
     void trendAxesMoveOnlyWhenReadingsLeaveThem();
 };
 
@@ -505,6 +506,39 @@ void TrafficWindowTest::trendAxesMoveOnlyWhenReadingsLeaveThem()
     view.flush();
     QCOMPARE(ppmChanged.count(), 1);
     QVERIFY(view.ppmAxis()->min() <= 700 && view.ppmAxis()->max() >= 1300);
+}
+
+// The device went away between readings: one line before the gap and one after, nothing drawn
+// across it; a gap with no reading before it is none; lines left over from an older gap are
+// emptied once it has gone by.
+void TrafficWindowTest::trendBreaksOffAtAGap()
+{
+    TrendData data;
+    TrendView view(data);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-700);
+    data.markGap();
+    for (int i = 0; i < 3; ++i)
+        data.add(start.addSecs(i), 700 + i);
+    data.markGap();
+    data.markGap(); // one gap however often it is said
+    for (int i = 0; i < 2; ++i)
+        data.add(start.addSecs(120 + i), 900 + i);
+    view.flush();
+    QCOMPARE(view.segments().size(), 2);
+    QCOMPARE(view.segments().at(0)->count(), 3);
+    QCOMPARE(view.segments().at(0)->at(2).y(), 702.0);
+    QCOMPARE(view.segments().at(1)->count(), 2);
+    QCOMPARE(view.segments().at(1)->at(0).y(), 900.0);
+    QCOMPARE(view.segments().at(1)->pen().color(), view.segments().at(0)->pen().color());
+
+    // Ten minutes on, the first run has left the span: one line again.
+    data.add(start.addSecs(700), 950);
+    view.flush();
+    QCOMPARE(data.points().front().ppm, 900);
+    QCOMPARE(view.segments().at(0)->count(), 3);
+    QCOMPARE(view.segments().at(1)->count(), 0);
 }
 
 QTEST_MAIN(TrafficWindowTest)

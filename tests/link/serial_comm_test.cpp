@@ -4,6 +4,7 @@
 #include "support/program_dir.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +46,8 @@ class SerialCommTest : public QObject
     void flockExcludesBothWays();
     void deviceGoneClosesPortOnce_data();
     void deviceGoneClosesPortOnce();
+    void lentLineKeepsTheWindowOut();
+    void lostDeviceIsAwaitedAtItsPath();
 
   private:
     bool openComm(const QString &settings = QStringLiteral("9600,N,8,1"));
@@ -515,6 +518,85 @@ void SerialCommTest::deviceGoneClosesPortOnce()
     QVERIFY(!comm_->setOutput("x"));
     QVERIFY(!comm_->setPortOpen(true)); // the device is gone for good
     QVERIFY(!comm_->PortOpen());
+}
+
+// While the line is lent to a bus scan, the component sends nothing and neither buffers nor
+// announces what comes; the line itself still carries both ways.
+void SerialCommTest::lentLineKeepsTheWindowOut()
+{
+    QVERIFY(openComm());
+    QVERIFY(comm_->setRThreshold(1));
+    QVERIFY(pair_->write("ab"));
+    QTRY_COMPARE_WITH_TIMEOUT(comm_->InBufferCount(), 2, 10000);
+
+    QSignalSpy events(comm_.get(), &CommControl::OnComm);
+    QSignalSpy heard(comm_.get(), &CommControl::bytesReceived);
+    QSignalSpy told(comm_.get(), &CommControl::bytesSent);
+    QSignalSpy onLine(&comm_->line(), &SerialLine::received);
+    comm_->setLineLent(true);
+    QCOMPARE(comm_->InBufferCount(), 0); // the window's bytes are not the borrower's
+    QVERIFY(pair_->write("cde"));
+    QTRY_COMPARE_WITH_TIMEOUT(onLine.count(), 1, 10000);
+    QVERIFY(!comm_->setOutput("window"));
+    QVERIFY(comm_->line().send("scan"));
+    QCOMPARE(pair_->read(4), QByteArray("scan"));
+    QTest::qWait(100);
+    QCOMPARE(events.count(), 0);
+    QCOMPARE(heard.count(), 0);
+    QCOMPARE(told.count(), 0);
+    QCOMPARE(comm_->InBufferCount(), 0);
+
+    comm_->setLineLent(false);
+    QVERIFY(comm_->setOutput("back"));
+    QCOMPARE(pair_->read(4), QByteArray("back"));
+    QVERIFY(pair_->write("f"));
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);
+    QCOMPARE(comm_->Input(), QByteArray("f"));
+    QCOMPARE(told.count(), 1);
+}
+
+// A device that went away is looked for at the COMn entry it was opened through, resolved afresh
+// each time: nothing is told while the entry is gone (COMn does not fall back to /dev/ttyS*) or
+// leads nowhere, its return is told within a second, and the port that opens on it says it
+// reopened. Another port chosen meanwhile ends the watch.
+void SerialCommTest::lostDeviceIsAwaitedAtItsPath()
+{
+    QVERIFY(openComm());
+    QSignalSpy returned(comm_.get(), &CommControl::deviceReturned);
+    QSignalSpy reopened(comm_.get(), &CommControl::reopened);
+    ::close(watchFd_);
+    watchFd_ = -1;
+    QFile::remove(dir_->filePath("COM3"));
+    pair_->closeTestEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(!comm_->PortOpen(), 10000);
+    QVERIFY(comm_->awaitingDevice());
+    QVERIFY(comm_->openFailureReason().contains("等待重新接入"));
+    QTest::qWait(3 * SerialComm::ReturnWatchMs);
+    QVERIFY(dir_->linkDevice(dir_->filePath("by-id/usb-adapter"), Port)); // a by-id name, gone
+    QTest::qWait(3 * SerialComm::ReturnWatchMs);
+    QCOMPARE(returned.count(), 0);
+
+    // The adapter is back, under another device name behind the same COMn.
+    VirtualSerialPair &again = dir_->linkPort(Port);
+    QVERIFY(again.isValid());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 1, 10000);
+    qInfo("device seen again after %lld ms", clock.elapsed());
+    QCOMPARE(reopened.count(), 0); // seen, not opened: that is the window's to do
+    QVERIFY(comm_->setPortOpen(true));
+    QCOMPARE(comm_->deviceName(), again.devicePath());
+    QCOMPARE(reopened.count(), 1);
+    QVERIFY(!comm_->awaitingDevice());
+    const int told = int(returned.count());
+    QTest::qWait(3 * SerialComm::ReturnWatchMs);
+    QCOMPARE(returned.count(), told);
+
+    // Lost again, and another port chosen: the first is no longer awaited.
+    again.closeTestEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(comm_->awaitingDevice(), 10000);
+    QVERIFY(comm_->setCommPort(Port + 1));
+    QVERIFY(!comm_->awaitingDevice());
 }
 
 QTEST_GUILESS_MAIN(SerialCommTest)

@@ -115,8 +115,10 @@ void TrafficWithSimTest::portStateOnTheStatusLine()
     QVERIFY(bench.sim.stop(SIGTERM));
     QTRY_COMPARE_WITH_TIMEOUT(labelText(bench.window(), "statusOutcome"), QString("设备已断开"),
                               kWaitMs);
-    QCOMPARE(labelText(bench.window(), "statusPort"),
-             QString("COM1 → %1 未打开").arg(bench.sim.devicePath()));
+    // The port is awaited at its path: it opens again when the device is back.
+    QCOMPARE(
+        labelText(bench.window(), "statusPort"),
+        QString("串口 COM1 (%1) 未打开：设备已断开，等待重新接入").arg(bench.sim.devicePath()));
 }
 
 void TrafficWithSimTest::readingsToCsv_data()

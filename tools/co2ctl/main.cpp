@@ -10,6 +10,7 @@
 #include "options.h"
 #include "output_format.h"
 #include "runner.h"
+#include "scan_command.h"
 #include "serve/serve_main.h"
 #include "stop_signals.h"
 
@@ -25,6 +26,21 @@ void endForLostOutput()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(exitcode::OutputFailed); },
             Qt::QueuedConnection);
+}
+
+// Runs a command (Runner, ScanCommand) until it ends or a stop signal ends it.
+template <class Job> int run(Job &job, StopSignals &stopSignals)
+{
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &job, &Job::stop);
+    QObject::connect(&job, &Job::finished, qApp, &QCoreApplication::exit);
+    // Stopped while starting: nothing is sent.
+    if (StopSignals::pending())
+        job.stop();
+    else
+        job.start();
+    if (job.isDone() || outputLost())
+        return statusAfterOutput(job.exitCode());
+    return statusAfterOutput(QCoreApplication::exec());
 }
 
 int usageError(const QString &message)
@@ -99,15 +115,10 @@ int main(int argc, char *argv[])
         return exitcode::PortError;
     }
 
+    if (options.command == Command::Scan) {
+        ScanCommand scan(options, line, name);
+        return run(scan, stopSignals);
+    }
     Runner runner(options, line, name);
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &runner, &Runner::stop);
-    QObject::connect(&runner, &Runner::finished, &app, &QCoreApplication::exit);
-    // Stopped while starting: nothing is sent.
-    if (StopSignals::pending())
-        runner.stop();
-    else
-        runner.start();
-    if (runner.isDone() || outputLost())
-        return statusAfterOutput(runner.exitCode());
-    return statusAfterOutput(QCoreApplication::exec());
+    return run(runner, stopSignals);
 }

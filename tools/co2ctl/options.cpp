@@ -17,11 +17,14 @@ constexpr int kHighestUnicastAddress = 247;
 constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
 constexpr int kDefaultBaud = 9600;
+constexpr int kScanTimeoutMs = 100; // a scan asks many addresses that do not answer
 
-const QStringList kValueOptions = {"port",    "baud",      "address",      "function",
-                                   "start",   "registers", "count",        "interval",
-                                   "timeout", "retries",   "settings-dir", "language"};
-const QStringList kFlagOptions = {"csv", "verbose", "help", "version"};
+const QStringList kValueOptions = {"port",         "baud",     "address",  "function", "start",
+                                   "registers",    "count",    "interval", "timeout",  "retries",
+                                   "settings-dir", "language", "from",     "to"};
+const QStringList kFlagOptions = {"csv", "verbose", "help", "version", "all"};
+// Options that only a scan takes.
+const QStringList kScanOptions = {"from", "to", "all"};
 
 // The words and options of a command line, before their values are looked at.
 struct Words
@@ -101,7 +104,8 @@ class Parser
     {
         const QStringList &w = words_.positional;
         if (w.isEmpty()) {
-            fail(QStringLiteral("缺少命令：read、listen、cal get、cal set、addr get 或 addr set"));
+            fail(QStringLiteral(
+                "缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan"));
             return;
         }
         qsizetype used = 1;
@@ -110,6 +114,8 @@ class Parser
             o.command = Command::Read;
         } else if (first == QLatin1String("listen")) {
             o.command = Command::Listen;
+        } else if (first == QLatin1String("scan")) {
+            o.command = Command::Scan;
         } else if (first == QLatin1String("cal") || first == QLatin1String("addr")) {
             const bool cal = first == QLatin1String("cal");
             const QString sub = w.value(1);
@@ -226,8 +232,28 @@ class Parser
         setWhole("registers", o.registers, 1, kMaxRegisters);
         setWhole("count", o.count, 0, std::numeric_limits<int>::max());
         setWhole("interval", o.intervalMs, 10, 60000);
+        if (o.command == Command::Scan)
+            o.timeoutMs = kScanTimeoutMs;
         setWhole("timeout", o.timeoutMs, 10, 60000);
         setWhole("retries", o.retries, 0, 100);
+        scanRange(o);
+    }
+
+    void scanRange(Options &o)
+    {
+        if (o.command != Command::Scan) {
+            for (const QString &name : kScanOptions)
+                if (words_.values.contains(name) || words_.flags.contains(name))
+                    fail(QStringLiteral("选项 --%1 只用于 scan").arg(name));
+            return;
+        }
+        o.all = words_.flags.contains(QLatin1String("all"));
+        setWhole("from", o.scanFrom, 1, kHighestUnicastAddress);
+        setWhole("to", o.scanTo, 1, kHighestUnicastAddress);
+        if (o.scanFrom > o.scanTo)
+            fail(QStringLiteral("选项 --from 的值 %1 大于 --to 的值 %2")
+                     .arg(o.scanFrom)
+                     .arg(o.scanTo));
     }
 
     void port(const QString &text, Options &o)
@@ -308,7 +334,7 @@ std::optional<int> comPortNumber(const QString &port)
 QString usageText()
 {
     return QStringLiteral(
-        "用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|serve [选项]\n"
+        "用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|scan|serve [选项]\n"
         "完整说明: co2ctl --help\n");
 }
 
@@ -327,6 +353,10 @@ QString helpText()
         "                    四舍六入五取偶，负数按 65536 + 值写入\n"
         "  addr get          读设备地址（发往地址 250，线路上只能有一个传感器）\n"
         "  addr set 新地址   把 --address 的设备改为新地址（1-35），输出传感器应答的地址\n"
+        "  scan              总线扫描: 依次向 --from 到 --to 的每个地址读寄存器 0（一个），\n"
+        "                    列出有应答的地址: reading（读数）、exception（异常应答）、\n"
+        "                    spoiled（收到字节但没有 CRC 正确的完整应答: 线路干扰或两台设备\n"
+        "                    同用一个地址）；silent（无应答）只在 --all 时列出\n"
         "  serve             长期运行，轮询线上的传感器并发布到 MQTT 和 Prometheus\n"
         "                    （选项见 co2ctl serve --help）\n"
         "\n"
@@ -345,10 +375,14 @@ QString helpText()
         "  --registers N     read 读的寄存器个数 1-24（缺省 1）\n"
         "  --count N         read / listen 的次数（缺省 1；0 表示直到中断）\n"
         "  --interval MS     read 的周期 10-60000 毫秒（缺省 1000）\n"
-        "  --timeout MS      等待应答的时间 10-60000 毫秒（缺省 1000）\n"
+        "  --timeout MS      等待应答的时间 10-60000 毫秒（缺省 1000；scan 缺省 100）\n"
         "  --retries N       无应答或应答有误时重发的次数 0-100（缺省 0）\n"
         "  --csv             CSV 输出: 表头 time,port,address,co2_ppm，每个读数一行，\n"
-        "                    时间为 ISO 8601 本地时间（毫秒及时区偏移）\n"
+        "                    时间为 ISO 8601 本地时间（毫秒及时区偏移）；scan 的表头为\n"
+        "                    address,result,co2_ppm,detail，每个有应答的地址一行\n"
+        "  --from A          scan 的起始地址 1-247（缺省 1）\n"
+        "  --to A            scan 的结束地址 1-247（缺省 247）\n"
+        "  --all             scan 也列出无应答（silent）的地址\n"
         "  --verbose         在标准错误上输出每个请求和应答的十六进制字节（带毫秒时间）\n"
         "  --language zh|en  有译文的消息用 zh (中文) 或 en (英文)；缺省按系统的语言设置\n"
         "  --help, -h        本说明\n"
@@ -357,10 +391,11 @@ QString helpText()
         "数字的写法与 co2panel 相同: 地址、起始地址、个数、时间取整数部分，功能码四舍六入五取偶。\n"
         "\n"
         "退出状态:\n"
-        "  0  成功（read --count 0 或 listen 被 SIGINT / SIGTERM 中断时也为 0）\n"
+        "  0  成功（read --count 0 或 listen 被 SIGINT / SIGTERM 中断时也为 0）；\n"
+        "     scan: 至少一个地址有应答（中断时按已扫描的地址）\n"
         "  1  用法错误\n"
-        "  2  无法打开串口\n"
-        "  3  超时无应答（含重试）\n"
+        "  2  无法打开串口，或运行中设备断开\n"
+        "  3  超时无应答（含重试）；scan: 没有任何地址应答\n"
         "  4  应答损坏或与请求不符\n"
         "  5  Modbus 异常应答\n"
         "  6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）\n"
@@ -369,5 +404,6 @@ QString helpText()
         "  co2ctl read --port COM1\n"
         "  co2ctl read --port /dev/ttyUSB0 --count 0 --interval 60000 --csv >> co2.csv\n"
         "  co2ctl cal set 750 --port COM1\n"
-        "  co2ctl addr set 2 --port COM1 && co2ctl read --port COM1 --address 2\n");
+        "  co2ctl addr set 2 --port COM1 && co2ctl read --port COM1 --address 2\n"
+        "  co2ctl scan --port /dev/ttyUSB0 --from 1 --to 32 --csv\n");
 }

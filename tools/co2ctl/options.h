@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-enum class Command { Read, Listen, CalibrationGet, CalibrationSet, AddressGet, AddressSet };
+enum class Command { Read, Listen, CalibrationGet, CalibrationSet, AddressGet, AddressSet, Scan };
 
 // co2ctl's command line, every number already checked and converted by the window's rules.
 struct Options
@@ -30,6 +30,9 @@ struct Options
     bool verbose = false;
     std::uint16_t calibrationValue = 0; // cal set: the register value sent
     std::uint8_t newAddress = 0;        // addr set
+    int scanFrom = 1;                   // scan: the addresses asked
+    int scanTo = 247;
+    bool all = false; // scan: silent addresses listed too
 };
 
 struct ParsedArguments

@@ -53,7 +53,8 @@ RequestFrame requestFor(const Options &o)
     case Command::AddressGet: return addressReadRequest();
     case Command::AddressSet: return addressChangeRequest(o);
     case Command::Read:
-    case Command::Listen: break;
+    case Command::Listen:
+    case Command::Scan: break;
     }
     return measurementRequest(o);
 }

@@ -133,7 +133,8 @@ int Runner::printAnswer(const QByteArray &reply)
         break;
     }
     case Command::Read:
-    case Command::Listen: break;
+    case Command::Listen:
+    case Command::Scan: break;
     }
     return exitcode::Success;
 }
