@@ -5,6 +5,7 @@
 #include "protocol/frame.h"
 #include "protocol/reply_matcher.h"
 #include "requests.h"
+#include "support/frames.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -14,11 +15,6 @@ namespace {
 QString frameText(const RequestFrame &frame)
 {
     return echoText(frame).trimmed();
-}
-
-QByteArray bytes(const QString &hex)
-{
-    return QByteArray::fromHex(hex.toLatin1());
 }
 
 // The first verdict that settles the request among the judgements, as an exchange takes it.
@@ -263,7 +259,7 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
     matcher.sent(requestFor(*parseArguments(args).options), 0, 1000);
     std::optional<Verdict> last;
     for (const QString &chunk : chunks)
-        if (const auto settled = settling(matcher.received(bytes(chunk), 10)); settled && !last)
+        if (const auto settled = settling(matcher.received(hex(chunk), 10)); settled && !last)
             last = settled;
     QCOMPARE(last ? int(*last) : -1, verdict);
     if (!last)
