@@ -3,9 +3,10 @@
 #include "panel/status_light.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // What the requests so far have left behind in the window and on the line, as one value a test
 // compares with the one it expects: every frame sent, the echo in the command box and the one
@@ -21,7 +22,8 @@ struct RequestSent
     int cmdType = 0;
     int recvLen = 0;
     int paramIndex = 0;
-    QList<int> thresholds = {};
+    std::vector<int> thresholds = {}; // not a QList<int>: Qt 6.4 compares two empty ones with a
+                                      // memcmp on a null pointer
     int receiveResets = 0;
     Light light = Light::Red;
     bool commReady = true;

@@ -57,7 +57,7 @@ struct WindowOnFakeComm
                 state().CmdType,
                 state().RecvLen,
                 state().ParamIndex,
-                comm->thresholdHistory,
+                {comm->thresholdHistory.begin(), comm->thresholdHistory.end()},
                 comm->inBufferClears,
                 light(),
                 state().CommReady};
