@@ -4,7 +4,7 @@
 #include "bench_support.h"
 #include "benchmarks.h"
 #include "link/comm_control.h"
-#include "loop_watch.h"
+#include "support/loop_watch.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -6,7 +6,7 @@
 #include "benchmarks.h"
 #include "child_run.h"
 #include "reading_counter.h"
-#include "serve/serve_support.h"
+#include "support/serve_support.h"
 #include "support/sim_process.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 
 #include "bench_support.h"
 #include "benchmarks.h"
-#include "loop_watch.h"
 #include "requests/polling.h"
+#include "support/loop_watch.h"
 #include "support/message_recorder.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "benchmarks.h"
 #include "diagnostics/traffic_log.h"
 #include "diagnostics/traffic_window.h"
-#include "loop_watch.h"
 #include "requests/polling.h"
+#include "support/loop_watch.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -212,6 +212,8 @@ void SerialComm::raise(int event)
 
 void SerialComm::onLost()
 {
+    seenAway_ = false;
+    awayFor_.start();
     returnWatch_.start();
     // Raised from the loop, not from inside the line's own error report.
     QMetaObject::invokeMethod(
@@ -227,8 +229,12 @@ void SerialComm::lookForDevice()
                     [this](const QSerialPortInfo &p) { return p.portName() == awaitedPath_; }))
         emit deviceReturned();
 #else
-    // A link is followed to its end: one that leads nowhere is no device yet.
-    if (QFileInfo::exists(awaitedPath_))
+    // A link is followed to its end: one that leads nowhere is no device yet. A device still
+    // there just after the loss may be on its way out: it counts once it was seen gone, or once
+    // it has stayed a while.
+    if (!QFileInfo::exists(awaitedPath_))
+        seenAway_ = true;
+    else if (seenAway_ || awayFor_.elapsed() >= StayingDeviceMs)
         emit deviceReturned();
 #endif
 }

@@ -4,6 +4,7 @@
 #include "open_failure.h"
 #include "serial_line.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 // The serial component the handlers use, as an adapter on the one serial line: the port number
@@ -54,6 +55,8 @@ class SerialComm : public CommControl
     bool awaitingDevice() const { return returnWatch_.isActive(); }
 
     static constexpr int ReturnWatchMs = 500;
+    // A device that never left after its loss is opened again after this long.
+    static constexpr int StayingDeviceMs = 2000;
 
   private:
     void onReceived(const QByteArray &bytes);
@@ -78,7 +81,9 @@ class SerialComm : public CommControl
     bool checkPending_ = false;
     bool discarding_ = false; // bytes heard now are thrown away, and raise no event
     bool lent_ = false;
-    QTimer returnWatch_;  // runs while the device is away
-    QString awaitedPath_; // the COMn entry the port was opened through, or its device
+    QTimer returnWatch_;    // runs while the device is away
+    QString awaitedPath_;   // the COMn entry the port was opened through, or its device
+    bool seenAway_ = false; // the device was seen gone since its loss
+    QElapsedTimer awayFor_; // since the loss
     OpenFailure openFailure_ = OpenFailure::None;
 };

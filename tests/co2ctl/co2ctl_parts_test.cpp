@@ -6,6 +6,7 @@
 #include "protocol/reply_matcher.h"
 #include "requests.h"
 #include "scan_output.h"
+#include "support/frames.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -15,11 +16,6 @@ namespace {
 QString frameText(const RequestFrame &frame)
 {
     return echoText(frame).trimmed();
-}
-
-QByteArray bytes(const QString &hex)
-{
-    return QByteArray::fromHex(hex.toLatin1());
 }
 
 // The first verdict that settles the request among the judgements, as an exchange takes it.
@@ -274,7 +270,7 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
     matcher.sent(requestFor(*parseArguments(args).options), 0, 1000);
     std::optional<Verdict> last;
     for (const QString &chunk : chunks)
-        if (const auto settled = settling(matcher.received(bytes(chunk), 10)); settled && !last)
+        if (const auto settled = settling(matcher.received(hex(chunk), 10)); settled && !last)
             last = settled;
     QCOMPARE(last ? int(*last) : -1, verdict);
     if (!last)

@@ -1,6 +1,6 @@
 // The co2ctl program as a script runs it: its output and exit status against co2sim, against
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
-#include "hex_bytes.h"
+#include "support/frames.h"
 #include "support/modbus_slave.h"
 #include "support/port_holder.h"
 #include "support/sim_process.h"
@@ -56,12 +56,6 @@ Run co2ctl(const QStringList &args, const QString &program = co2ctlPath())
     QProcess process;
     process.start(program, args);
     return finished(process);
-}
-
-QByteArray framed(const QString &hex)
-{
-    const co2sim::Bytes frame = co2sim::withCrc(hexBytes(hex));
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
 // co2ctl in a program folder of its own, as co2panel would sit there: its COM1 is `device` and
@@ -408,35 +402,36 @@ void TestCo2ctlProgram::repliesFromAScriptedSensor_data()
     const QStringList read{"read", "--timeout", "300"};
     const QString readRequest = "01 03 00 00 00 01 84 0A";
     QTest::newRow("read, reply from another address")
-        << read << readRequest << framed("02 03 02 02 64") << 4 << ""
+        << read << readRequest << withCrc(hex("02 03 02 02 64")) << 4 << ""
         << "应答与请求不符: 02 03 02 02 64";
     QTest::newRow("read, exception from another address")
-        << read << readRequest << framed("02 83 02") << 4 << ""
+        << read << readRequest << withCrc(hex("02 83 02")) << 4 << ""
         << "应答与请求不符";
     QTest::newRow("read, an upload before the reply")
-        << read << readRequest << framed("01 03 06 02 58 00 EB 01 C2") + framed("01 03 02 02 64")
-        << 0 << "612\n"
+        << read << readRequest
+        << withCrc(hex("01 03 06 02 58 00 EB 01 C2")) + withCrc(hex("01 03 02 02 64")) << 0
+        << "612\n"
         << "";
     QTest::newRow("read, noise before the reply")
-        << read << readRequest << "\xFF" + framed("01 03 02 02 64") << 0 << "612\n"
+        << read << readRequest << "\xFF" + withCrc(hex("01 03 02 02 64")) << 0 << "612\n"
         << "";
     QTest::newRow("read, the reply cut short")
-        << read << readRequest << framed("01 03 02 02 64").left(5) << 4 << ""
+        << read << readRequest << withCrc(hex("01 03 02 02 64")).left(5) << 4 << ""
         << "应答损坏";
     QTest::newRow("read, a byte count for another request")
-        << read << readRequest << framed("01 03 04 02 64 00 00") << 4 << ""
+        << read << readRequest << withCrc(hex("01 03 04 02 64 00 00")) << 4 << ""
         << "应答与请求不符";
     QTest::newRow("cal set, echo with another value")
         << QStringList{"cal", "set", "750", "--timeout", "300"} << "01 06 0A 09 02 EE DB 3C"
-        << framed("01 06 0A 09 02 EF") << 4 << ""
+        << withCrc(hex("01 06 0A 09 02 EF")) << 4 << ""
         << "应答与请求不符";
     QTest::newRow("addr set, the new address answers naming another")
-        << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F" << framed("02 25 01 03")
-        << 4 << "3\n"
+        << QStringList{"addr", "set", "2"} << "01 06 0B 00 00 02 0A 2F"
+        << withCrc(hex("02 25 01 03")) << 4 << "3\n"
         << "不是 2";
     QTest::newRow("addr set, another address answers")
         << QStringList{"addr", "set", "2", "--timeout", "300"} << "01 06 0B 00 00 02 0A 2F"
-        << framed("03 25 01 03") << 4 << ""
+        << withCrc(hex("03 25 01 03")) << 4 << ""
         << "应答与请求不符: 03 25 01 03";
 }
 
@@ -453,7 +448,7 @@ void TestCo2ctlProgram::repliesFromAScriptedSensor()
     QVERIFY(line.isValid());
     QProcess process;
     process.start(co2ctlPath(), args + QStringList{"--port", line.devicePath()});
-    QCOMPARE(line.read(8, kRunTimeoutMs).toHex(' ').toUpper(), request.toLatin1());
+    QCOMPARE(hexText(line.read(8, kRunTimeoutMs)), request);
     QVERIFY(line.write(reply));
     const Run run = finished(process);
     QCOMPARE(run.out, out);

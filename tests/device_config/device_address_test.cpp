@@ -11,11 +11,6 @@ const QString kNewWrong = QStringLiteral("你输入的目标设备地址格式�
 const QString kZero = QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
 const QString kOutOfRange = QStringLiteral("请指定正确的设备地址，正确值范围为1-35!");
 
-QString echoOf(const QByteArray &frame)
-{
-    return QString(frame.toHex(' ').toUpper() + ' ');
-}
-
 } // namespace
 
 class DeviceAddressTest : public QObject
@@ -36,18 +31,18 @@ void DeviceAddressTest::addressRequestSends_data()
     QTest::addColumn<bool>("change"); // "执行", or else "读地址"
     QTest::addColumn<QString>("oldAddress");
     QTest::addColumn<QString>("newAddress");
-    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("recvLen");
 
     // clang-format off
-    QTest::newRow("read address, any device") << false << "1" << "1" << bytesOf("FA 25 02 00 00 01 99 FE") << 7;
-    QTest::newRow("1 to 2") << true << "1" << "2" << bytesOf("01 06 0B 00 00 02 0A 2F") << 6;
-    QTest::newRow("1 to 35") << true << "1" << "35" << bytesOf("01 06 0B 00 00 23 CA 37") << 6;
-    QTest::newRow("35 to 1") << true << "35" << "1" << bytesOf("23 06 0B 00 00 01 4C AC") << 6;
-    QTest::newRow("old 2.9 floored") << true << "2.9" << "1" << bytesOf("02 06 0B 00 00 01 4A 1D") << 6;
-    QTest::newRow("new 35.9 floored") << true << "1" << "35.9" << bytesOf("01 06 0B 00 00 23 CA 37") << 6;
-    QTest::newRow("the initial texts 1 and 1") << true << "1" << "1" << bytesOf("01 06 0B 00 00 01 4A 2E") << 6;
-    QTest::newRow("old 255, the largest byte") << true << "255" << "1" << bytesOf("FF 06 0B 00 00 01 5F F0") << 6;
+    QTest::newRow("read address, any device") << false << "1" << "1" << "FA 25 02 00 00 01 99 FE" << 7;
+    QTest::newRow("1 to 2") << true << "1" << "2" << "01 06 0B 00 00 02 0A 2F" << 6;
+    QTest::newRow("1 to 35") << true << "1" << "35" << "01 06 0B 00 00 23 CA 37" << 6;
+    QTest::newRow("35 to 1") << true << "35" << "1" << "23 06 0B 00 00 01 4C AC" << 6;
+    QTest::newRow("old 2.9 floored") << true << "2.9" << "1" << "02 06 0B 00 00 01 4A 1D" << 6;
+    QTest::newRow("new 35.9 floored") << true << "1" << "35.9" << "01 06 0B 00 00 23 CA 37" << 6;
+    QTest::newRow("the initial texts 1 and 1") << true << "1" << "1" << "01 06 0B 00 00 01 4A 2E" << 6;
+    QTest::newRow("old 255, the largest byte") << true << "255" << "1" << "FF 06 0B 00 00 01 5F F0" << 6;
     // clang-format on
 }
 
@@ -56,7 +51,7 @@ void DeviceAddressTest::addressRequestSends()
     QFETCH(bool, change);
     QFETCH(QString, oldAddress);
     QFETCH(QString, newAddress);
-    QFETCH(QByteArray, frame);
+    QFETCH(QString, frame);
     QFETCH(int, recvLen);
 
     WindowOnFakeComm w;
@@ -67,14 +62,16 @@ void DeviceAddressTest::addressRequestSends()
     (change ? w.ui().cmdChangeID : w.ui().cmdReadAdd)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.comm->sent, QList<QByteArray>{frame});
-    QCOMPARE(w.ui().txtCommand->text(), echoOf(frame));
-    QCOMPARE(w.ui().txtState->toPlainText(), QString());
-    QCOMPARE(w.light(), Light::Green);
-    QCOMPARE(w.state().CmdType, 5);
-    QCOMPARE(w.state().RecvLen, recvLen);
-    QCOMPARE(w.comm->rThreshold, 6);
-    QCOMPARE(w.comm->thresholdHistory, (QList<int>{0, 6}));
+    const QString echo = frame + ' ';
+    const RequestSent expected{.sent = {frame},
+                               .echo = echo,
+                               .cmdText = echo,
+                               .cmdType = 5,
+                               .recvLen = recvLen,
+                               .thresholds = {0, 6},
+                               .receiveResets = 1,
+                               .light = Light::Green};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 void DeviceAddressTest::changeAddressRefuses_data()
@@ -111,17 +108,16 @@ void DeviceAddressTest::changeAddressRefuses()
 
     WindowOnFakeComm w;
     w.ui().comDoOnce->click(); // a measurement query waiting for its reply
-    const qsizetype sentBefore = w.comm->sent.size();
     w.ui().txtSetID(0)->setText(oldAddress);
     w.ui().txtSetID(1)->setText(newAddress);
-    const QString before = requestState(w, false);
+    const RequestSent before = w.requestSent();
 
     w.ui().cmdChangeID->click();
 
     QCOMPARE(w.messages->texts(), QStringList{message});
-    QCOMPARE(w.comm->sent.size(), sentBefore);
-    // Only the echo text being built may have been emptied.
-    QCOMPARE(requestState(w, false), before);
+    RequestSent after = w.requestSent();
+    after.cmdText = before.cmdText; // only the echo text being built may have been emptied
+    QCOMPARE(after, before);
 }
 
 void DeviceAddressTest::requestWithPortClosed_data()
@@ -151,12 +147,15 @@ void DeviceAddressTest::requestWithPortClosed()
     (change ? w.ui().cmdChangeID : w.ui().cmdReadAdd)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.ui().txtCommand->text(), echo);
-    QCOMPARE(w.light(), Light::Red);
-    QCOMPARE(w.comm->sent, QList<QByteArray>());
-    QCOMPARE(w.state().CmdType, 5);
-    QCOMPARE(w.state().RecvLen, recvLen);
-    QCOMPARE(w.state().CommReady, true);
+    const RequestSent expected{.echo = echo,
+                               .cmdText = echo,
+                               .cmdType = 5,
+                               .recvLen = recvLen,
+                               .thresholds = {0, 6},
+                               .receiveResets = 1,
+                               .light = Light::Red,
+                               .commReady = true};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 QTEST_MAIN(DeviceAddressTest)

@@ -13,12 +13,6 @@ const QString kFunctionWrong = QStringLiteral("你输入的功能码格式有误
 const QString kStartWrong = QStringLiteral("你输入的起始地址格式有误!");
 const QString kPortError = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
-// The last two thresholds set: receive events off while the frame is built, then armed.
-QList<int> lastTwo(const QList<int> &history)
-{
-    return history.mid(history.size() - 2);
-}
-
 } // namespace
 
 class ParameterRequestsTest : public QObject
@@ -46,24 +40,24 @@ void ParameterRequestsTest::readSendsFrame_data()
     QTest::addColumn<QString>("station");
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("frame");
 
     // clang-format off
     QTest::newRow("station 2, function 3, start 0")
-        << "2" << "3" << "0" << bytesOf("02 03 00 09 00 01 54 3B");
-    QTest::newRow("function 4") << "2" << "4" << "0" << bytesOf("02 04 00 09 00 01 E1 FB");
+        << "2" << "3" << "0" << "02 03 00 09 00 01 54 3B";
+    QTest::newRow("function 4") << "2" << "4" << "0" << "02 04 00 09 00 01 E1 FB";
     QTest::newRow("function 2.5 rounds to even 2")
-        << "2" << "2.5" << "0" << bytesOf("02 02 00 09 00 01 69 FB");
+        << "2" << "2.5" << "0" << "02 02 00 09 00 01 69 FB";
     QTest::newRow("function 3.5 rounds to even 4")
-        << "2" << "3.5" << "0" << bytesOf("02 04 00 09 00 01 E1 FB");
-    QTest::newRow("function 255") << "2" << "255" << "0" << bytesOf("02 FF 00 09 00 01 04 2F");
-    QTest::newRow("station floored") << "2.9" << "3" << "0" << bytesOf("02 03 00 09 00 01 54 3B");
+        << "2" << "3.5" << "0" << "02 04 00 09 00 01 E1 FB";
+    QTest::newRow("function 255") << "2" << "255" << "0" << "02 FF 00 09 00 01 04 2F";
+    QTest::newRow("station floored") << "2.9" << "3" << "0" << "02 03 00 09 00 01 54 3B";
     QTest::newRow("station 255 with blanks")
-        << " 255 " << "3" << "0" << bytesOf("FF 03 00 09 00 01 41 D6");
+        << " 255 " << "3" << "0" << "FF 03 00 09 00 01 41 D6";
     QTest::newRow("sum floored to register 255")
-        << "2" << "3" << "246.9" << bytesOf("02 03 00 FF 00 01 B4 09");
+        << "2" << "3" << "246.9" << "02 03 00 FF 00 01 B4 09";
     QTest::newRow("negative start, register 0")
-        << "2" << "3" << "-9" << bytesOf("02 03 00 00 00 01 84 39");
+        << "2" << "3" << "-9" << "02 03 00 00 00 01 84 39";
     // clang-format on
 }
 
@@ -72,28 +66,29 @@ void ParameterRequestsTest::readSendsFrame()
     QFETCH(QString, station);
     QFETCH(QString, function);
     QFETCH(QString, start);
-    QFETCH(QByteArray, frame);
+    QFETCH(QString, frame);
 
     WindowOnFakeComm w;
     w.ui().txtStationID->setText(station);
     w.ui().txtFunID->setText(function);
     w.ui().txtStartID->setText(start);
     w.ui().txtState->setPlainText(" 01 03 02 00 01 79 84");
-    const int resetsBefore = w.comm->inBufferClears;
 
     w.ui().cmdREAD(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.comm->sent, QList<QByteArray>{frame});
-    QCOMPARE(w.ui().txtCommand->text(), QString(frame.toHex(' ').toUpper() + ' '));
-    QCOMPARE(w.ui().txtState->toPlainText(), QString());
-    QCOMPARE(w.light(), Light::Yellow);
-    QCOMPARE(w.state().ParamIndex, 4);
-    QCOMPARE(w.state().CmdType, 2);
-    QCOMPARE(w.state().RecvLen, 7);
-    QCOMPARE(w.comm->rThreshold, 7);
-    QCOMPARE(lastTwo(w.comm->thresholdHistory), (QList<int>{0, 7}));
-    QVERIFY(w.comm->inBufferClears > resetsBefore);
+    // Receive events are off while the frame is built, then armed for the reply.
+    const QString echo = frame + ' ';
+    const RequestSent expected{.sent = {frame},
+                               .echo = echo,
+                               .cmdText = echo,
+                               .cmdType = 2,
+                               .recvLen = 7,
+                               .paramIndex = 4,
+                               .thresholds = {0, 7},
+                               .receiveResets = 1,
+                               .light = Light::Yellow};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 void ParameterRequestsTest::readRefusesField_data()
@@ -134,17 +129,15 @@ void ParameterRequestsTest::readRefusesField()
 
     WindowOnFakeComm w;
     w.ui().comDoOnce->click(); // a measurement query waiting for its reply
-    const qsizetype sentBefore = w.comm->sent.size();
     w.ui().txtStationID->setText(station);
     w.ui().txtFunID->setText(function);
     w.ui().txtStartID->setText(start);
-    const QString before = requestState(w);
+    const RequestSent before = w.requestSent();
 
     w.ui().cmdREAD(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList{message});
-    QCOMPARE(w.comm->sent.size(), sentBefore);
-    QCOMPARE(requestState(w), before);
+    QCOMPARE(w.requestSent(), before);
 }
 
 void ParameterRequestsTest::readWithPortClosed()
@@ -153,49 +146,52 @@ void ParameterRequestsTest::readWithPortClosed()
     w.ui().txtStationID->setText("2");
     w.ui().txtsetValue(4)->setText("500");
     w.ui().cmdSet(4)->click(); // leaves CmdType 3, RecvLen 6 and its echo
-    const QString command = w.ui().txtCommand->text();
     w.comm->open = false;
     w.ui().txtState->setPlainText(" 02 06 0A 09 01 F4");
 
     w.ui().cmdREAD(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList{kPortError});
-    QCOMPARE(w.light(), Light::Red);
-    QCOMPARE(w.state().CommReady, false);
-    QCOMPARE(w.ui().txtState->toPlainText(), QString());
-    QCOMPARE(w.state().ParamIndex, 4);
-    QCOMPARE(w.ui().txtCommand->text(), command);
-    QCOMPARE(w.state().CmdType, 3);
-    QCOMPARE(w.state().RecvLen, 6);
-    QCOMPARE(w.comm->sent.size(), 1);
+    // The read takes its row and empties the boxes, then finds the port closed: the write's
+    // frame, echo and reply length stay.
+    const RequestSent expected{.sent = {"02 06 0A 09 01 F4 5A 34"},
+                               .echo = "02 06 0A 09 01 F4 5A 34 ",
+                               .cmdType = 3,
+                               .recvLen = 6,
+                               .paramIndex = 4,
+                               .thresholds = {0, 6},
+                               .receiveResets = 1,
+                               .light = Light::Red,
+                               .commReady = false};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 void ParameterRequestsTest::writeSendsFrame_data()
 {
     QTest::addColumn<QString>("station");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("frame");
 
     // clang-format off
-    QTest::newRow("500") << "2" << "500" << bytesOf("02 06 0A 09 01 F4 5A 34");
-    QTest::newRow("65535") << "2" << "65535" << bytesOf("02 06 0A 09 FF FF 5B 93");
-    QTest::newRow("-1 goes out as 65535") << "2" << "-1" << bytesOf("02 06 0A 09 FF FF 5B 93");
-    QTest::newRow("-65535") << "2" << "-65535" << bytesOf("02 06 0A 09 00 01 9B E3");
-    QTest::newRow("0") << "2" << "0" << bytesOf("02 06 0A 09 00 00 5A 23");
+    QTest::newRow("500") << "2" << "500" << "02 06 0A 09 01 F4 5A 34";
+    QTest::newRow("65535") << "2" << "65535" << "02 06 0A 09 FF FF 5B 93";
+    QTest::newRow("-1 goes out as 65535") << "2" << "-1" << "02 06 0A 09 FF FF 5B 93";
+    QTest::newRow("-65535") << "2" << "-65535" << "02 06 0A 09 00 01 9B E3";
+    QTest::newRow("0") << "2" << "0" << "02 06 0A 09 00 00 5A 23";
     QTest::newRow("500.5 rounds to even 500")
-        << "2" << "500.5" << bytesOf("02 06 0A 09 01 F4 5A 34");
+        << "2" << "500.5" << "02 06 0A 09 01 F4 5A 34";
     QTest::newRow("501.5 rounds to even 502")
-        << "2" << "501.5" << bytesOf("02 06 0A 09 01 F6 DB F5");
+        << "2" << "501.5" << "02 06 0A 09 01 F6 DB F5";
     QTest::newRow("-1.5 becomes 65534.5, rounds to 65534")
-        << "2" << "-1.5" << bytesOf("02 06 0A 09 FF FE 9A 53");
+        << "2" << "-1.5" << "02 06 0A 09 FF FE 9A 53";
     QTest::newRow("read in single precision: 65534.5001 is 65534.5")
-        << "2" << "65534.5001" << bytesOf("02 06 0A 09 FF FE 9A 53");
-    QTest::newRow("exponent and blanks") << "2" << " 1e3 " << bytesOf("02 06 0A 09 03 E8 5A 9D");
+        << "2" << "65534.5001" << "02 06 0A 09 FF FE 9A 53";
+    QTest::newRow("exponent and blanks") << "2" << " 1e3 " << "02 06 0A 09 03 E8 5A 9D";
     QTest::newRow("1e-50 is a number as in every box: 0")
-        << "2" << "1e-50" << bytesOf("02 06 0A 09 00 00 5A 23");
-    QTest::newRow("station floored") << "2.9" << "500" << bytesOf("02 06 0A 09 01 F4 5A 34");
-    QTest::newRow("station 0") << "0" << "500" << bytesOf("00 06 0A 09 01 F4 5B D6");
-    QTest::newRow("station 255") << "255" << "500" << bytesOf("FF 06 0A 09 01 F4 4F D9");
+        << "2" << "1e-50" << "02 06 0A 09 00 00 5A 23";
+    QTest::newRow("station floored") << "2.9" << "500" << "02 06 0A 09 01 F4 5A 34";
+    QTest::newRow("station 0") << "0" << "500" << "00 06 0A 09 01 F4 5B D6";
+    QTest::newRow("station 255") << "255" << "500" << "FF 06 0A 09 01 F4 4F D9";
     // clang-format on
 }
 
@@ -203,26 +199,26 @@ void ParameterRequestsTest::writeSendsFrame()
 {
     QFETCH(QString, station);
     QFETCH(QString, value);
-    QFETCH(QByteArray, frame);
+    QFETCH(QString, frame);
 
     WindowOnFakeComm w;
     w.ui().txtStationID->setText(station);
     w.ui().txtsetValue(4)->setText(value);
     w.ui().txtState->setPlainText(" 02 03 02 01 F4 FD 5B");
-    const int resetsBefore = w.comm->inBufferClears;
 
     w.ui().cmdSet(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.comm->sent, QList<QByteArray>{frame});
-    QCOMPARE(w.ui().txtCommand->text(), QString(frame.toHex(' ').toUpper() + ' '));
-    QCOMPARE(w.ui().txtState->toPlainText(), QString());
-    QCOMPARE(w.light(), Light::Green);
-    QCOMPARE(w.state().CmdType, 3);
-    QCOMPARE(w.state().RecvLen, 6);
-    QCOMPARE(w.comm->rThreshold, 6);
-    QCOMPARE(lastTwo(w.comm->thresholdHistory), (QList<int>{0, 6}));
-    QVERIFY(w.comm->inBufferClears > resetsBefore);
+    const QString echo = frame + ' ';
+    const RequestSent expected{.sent = {frame},
+                               .echo = echo,
+                               .cmdText = echo,
+                               .cmdType = 3,
+                               .recvLen = 6,
+                               .thresholds = {0, 6},
+                               .receiveResets = 1,
+                               .light = Light::Green};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 void ParameterRequestsTest::writeRefuses_data()
@@ -257,16 +253,14 @@ void ParameterRequestsTest::writeRefuses()
 
     WindowOnFakeComm w;
     w.ui().comDoOnce->click(); // a measurement query waiting for its reply
-    const qsizetype sentBefore = w.comm->sent.size();
     w.ui().txtStationID->setText(station);
     w.ui().txtsetValue(4)->setText(value);
-    const QString before = requestState(w);
+    const RequestSent before = w.requestSent();
 
     w.ui().cmdSet(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList{message});
-    QCOMPARE(w.comm->sent.size(), sentBefore);
-    QCOMPARE(requestState(w), before);
+    QCOMPARE(w.requestSent(), before);
 }
 
 void ParameterRequestsTest::writeRowWithoutValueBox_data()
@@ -286,14 +280,12 @@ void ParameterRequestsTest::writeRowWithoutValueBox()
     WindowOnFakeComm w;
     w.ui().txtsetValue(4)->setText("1");
     w.ui().cmdREAD(4)->click(); // ParamIndex 4: row 3's selector box exists and holds 1
-    const qsizetype sentBefore = w.comm->sent.size();
-    const QString before = requestState(w);
+    const RequestSent before = w.requestSent();
 
     writeParameter(w.window->panel(), row);
 
     QCOMPARE(w.messages->texts(), QStringList{kValueWrong});
-    QCOMPARE(w.comm->sent.size(), sentBefore);
-    QCOMPARE(requestState(w), before);
+    QCOMPARE(w.requestSent(), before);
 }
 
 void ParameterRequestsTest::writeWithPortClosed()
@@ -306,12 +298,15 @@ void ParameterRequestsTest::writeWithPortClosed()
     w.ui().cmdSet(4)->click();
 
     QCOMPARE(w.messages->texts(), QStringList());
-    QCOMPARE(w.ui().txtCommand->text(), QString("02 06 0A 09 01 F4 5A 34 "));
-    QCOMPARE(w.light(), Light::Red);
-    QCOMPARE(w.comm->sent, QList<QByteArray>());
-    QCOMPARE(w.state().CommReady, true);
-    QCOMPARE(w.state().CmdType, 3);
-    QCOMPARE(w.state().RecvLen, 6);
+    const RequestSent expected{.echo = "02 06 0A 09 01 F4 5A 34 ",
+                               .cmdText = "02 06 0A 09 01 F4 5A 34 ",
+                               .cmdType = 3,
+                               .recvLen = 6,
+                               .thresholds = {0, 6},
+                               .receiveResets = 1,
+                               .light = Light::Red,
+                               .commReady = true};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 QTEST_MAIN(ParameterRequestsTest)

@@ -121,9 +121,7 @@ void TrafficWindowTest::recordsARequestAndItsReply()
     WindowOnFakeComm w;
     TrafficWindow &record = w.window->diagnostics().openTrafficWindow();
     w.ui().comDoOnce->click();
-    w.comm->deliver(QByteArray::fromHex("010302"
-                                        "01A4"
-                                        "B86F"));
+    w.comm->deliver(hex("01 03 02 01 A4 B8 6F"));
     QTRY_COMPARE(w.window->diagnostics().log().size(), 2);
     QTRY_COMPARE(viewRows(record), 2);
     const QStringList lines = viewText(record).split('\n');

@@ -1,5 +1,6 @@
 #include "line_speed.h"
 #include "link/serial_comm.h"
+#include "support/frames.h"
 #include "support/port_holder.h"
 #include "support/program_dir.h"
 
@@ -261,7 +262,7 @@ void SerialCommTest::inputTakesEveryWaitingByte()
         QCOMPARE(comm_->InBufferCount(), 0);
     });
 
-    const QByteArray reply = QByteArray::fromHex("01030600000190000079a5");
+    const QByteArray reply = hex("01030600000190000079a5");
     QVERIFY(pair_->write(reply.left(4)));
     QVERIFY(pair_->write(reply.mid(4)));
     QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
@@ -275,7 +276,7 @@ void SerialCommTest::inputTakesEveryWaitingByte()
 
 void SerialCommTest::outputGoesOutInOrder()
 {
-    const QByteArray frame = QByteArray::fromHex("010300000001840a");
+    const QByteArray frame = hex("010300000001840a");
     QVERIFY(!comm_->setOutput(frame)); // refused while closed
     QVERIFY(openComm());
     QVERIFY(comm_->setOutput(frame));
@@ -283,7 +284,7 @@ void SerialCommTest::outputGoesOutInOrder()
     QCOMPARE(comm_->OutBufferCount(), 0);
 
     // Closing straight after sending loses nothing.
-    const QByteArray next = QByteArray::fromHex("010600100005c9cc");
+    const QByteArray next = hex("010600100005c9cc");
     QVERIFY(comm_->setOutput(next));
     QVERIFY(comm_->setPortOpen(false));
     QCOMPARE(pair_->read(next.size(), 10000), next);
@@ -322,7 +323,7 @@ void SerialCommTest::discardWaitingBytes()
 
     // Only what comes afterwards arrives.
     QVERIFY(comm_->setRThreshold(2));
-    const QByteArray after = QByteArray::fromHex("a55a");
+    const QByteArray after = hex("a55a");
     QVERIFY(pair_->write(after));
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);
     QCOMPARE(comm_->Input(), after);
@@ -360,7 +361,7 @@ void SerialCommTest::listenersHearEveryByteOnce()
     });
     QVERIFY(comm_->setRThreshold(threshold));
 
-    const QByteArray request = QByteArray::fromHex("010300000001840a");
+    const QByteArray request = hex("010300000001840a");
     QVERIFY(comm_->setOutput(request));
     QCOMPARE(sent, request);
     QCOMPARE(pair_->read(8), request);
@@ -502,7 +503,7 @@ void SerialCommTest::deviceGoneClosesPortOnce()
 
     pair_->closeTestEnd();
     if (sending) {
-        QVERIFY(!comm_->setOutput(QByteArray::fromHex("010300000001840a")));
+        QVERIFY(!comm_->setOutput(hex("010300000001840a")));
         QCOMPARE(events.count(), 0); // reported from the event loop, not from inside Output
     }
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);

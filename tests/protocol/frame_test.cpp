@@ -1,26 +1,7 @@
 #include "protocol/frame.h"
+#include "support/frames.h"
 
 #include <QTest>
-
-namespace {
-
-RequestFrame frameOf(const char *hex)
-{
-    const QByteArray bytes = QByteArray::fromHex(hex);
-    RequestFrame frame{};
-    for (qsizetype i = 0; i < bytes.size() && i < qsizetype(frame.size()); ++i)
-        frame[std::size_t(i)] = std::uint8_t(bytes[i]);
-    return frame;
-}
-
-QString hexOf(const RequestFrame &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()))
-        .toHex(' ')
-        .toUpper();
-}
-
-} // namespace
 
 class FrameTest : public QObject
 {
@@ -59,11 +40,12 @@ void FrameTest::crcOfPayload()
     QFETCH(int, crc);
     QFETCH(QString, frame);
 
-    const RequestFrame bare = frameOf(payload.toLatin1());
+    // Zeros where the CRC goes, so that the frame built must have it put there.
+    const RequestFrame bare = request(qPrintable(payload + " 00 00"));
     QCOMPARE(int(Crc16(bare, 5)), crc);
 
     const RequestFrame built = withCrc(bare);
-    QCOMPARE(hexOf(built), frame);
+    QCOMPARE(hexText(bytesOf(built)), frame);
 }
 
 void FrameTest::crcCheckValue()
@@ -75,8 +57,8 @@ void FrameTest::crcCheckValue()
 void FrameTest::crcIgnoresBytesAfterLastIndex()
 {
     // Bytes 6 and 7 hold the previous CRC or garbage; only bytes 0..5 count.
-    const RequestFrame clean = frameOf("01 03 00 00 00 01 00 00");
-    const RequestFrame dirty = frameOf("01 03 00 00 00 01 AB CD");
+    const RequestFrame clean = request("01 03 00 00 00 01 00 00");
+    const RequestFrame dirty = request("01 03 00 00 00 01 AB CD");
     QCOMPARE(int(Crc16(dirty, 5)), int(Crc16(clean, 5)));
     QCOMPARE(int(Crc16(dirty, 5)), 0x0A84);
 }
@@ -133,7 +115,7 @@ void FrameTest::echo()
     QFETCH(QString, frame);
     QFETCH(QString, echo);
 
-    const QString text = echoText(frameOf(frame.toLatin1()));
+    const QString text = echoText(request(qPrintable(frame)));
     QCOMPARE(text, echo);
     QCOMPARE(text.size(), 24);
     QVERIFY(text.endsWith(' '));

@@ -379,15 +379,15 @@ void ReplyMatcherTest::uploadsInPiecesAndNoise()
     QFETCH(QByteArray, frames);
     ReplyMatcher matcher;
     matcher.setUploading(true);
-    QList<QByteArray> found;
+    QStringList found;
     for (const QByteArray &piece : pieces.split('|'))
         for (const Judgement &j : matcher.received(hex(piece.constData()), 0))
             if (j.verdict == Verdict::Upload)
-                found << j.bytes.toHex().toUpper();
-    QList<QByteArray> wanted;
+                found << hexText(j.bytes);
+    QStringList wanted;
     for (const QByteArray &frame : frames.split(','))
         if (!frame.isEmpty())
-            wanted << hex(frame.constData()).toHex().toUpper();
+            wanted << hexText(hex(frame.constData()));
     QCOMPARE(found, wanted);
 }
 

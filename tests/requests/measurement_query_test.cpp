@@ -1,7 +1,5 @@
-#include "support/program_dir.h"
 #include "support/window_on_fake_comm.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -22,19 +20,6 @@ void setFields(Controls &ui, const QString &station, const QString &function, co
     ui.txtStartID->setText(start);
 }
 
-// What reaches the device end of the line, while the window's event loop runs.
-QByteArray readFromLine(VirtualSerialPair &line, int expected)
-{
-    QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < expected && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents();
-        got += line.read(expected - int(got.size()), 20);
-    }
-    return got;
-}
-
 } // namespace
 
 class MeasurementQueryTest : public QObject
@@ -47,7 +32,6 @@ class MeasurementQueryTest : public QObject
     void startUpFieldsSendFirstRegister();
     void closedPort();
     void closedPortAfterRefusedFieldsStaysQuiet();
-    void bytesOnTheWire();
 };
 
 void MeasurementQueryTest::fields_data()
@@ -132,36 +116,30 @@ void MeasurementQueryTest::fields()
     ui.txtState->setPlainText("previous reply");
     ui.PictureShow->setVisible(false);
     w.state().CmdText = "stale";
-    const auto thresholdsBefore = w.comm->thresholdHistory;
 
     ui.comDoOnce->click();
 
     QVERIFY(ui.PictureShow->isVisibleTo(w.window.get()));
     if (!message.isEmpty()) {
-        QVERIFY(w.state().CmdText.isEmpty());
         QCOMPARE(w.messages->texts(), QStringList{message});
-        QVERIFY(w.comm->sent.isEmpty());
-        QCOMPARE(ui.txtCommand->text(), QString("previous echo"));
-        QCOMPARE(ui.txtState->toPlainText(), QString("previous reply"));
-        QCOMPARE(w.light(), Light::Red);
-        QCOMPARE(w.state().CmdType, 0);
-        QCOMPARE(w.state().RecvLen, 11);
-        QCOMPARE(w.comm->thresholdHistory, thresholdsBefore);
+        // Only the echo being built is emptied; start-up's RecvLen and CmdType stay.
+        const RequestSent refused{
+            .echo = "previous echo", .reply = "previous reply", .recvLen = 11, .light = Light::Red};
+        QCOMPARE(w.requestSent(), refused);
         return;
     }
 
     QVERIFY(w.messages->boxes.isEmpty());
-    QCOMPARE(w.sentHex(), QStringList{frame});
-    QCOMPARE(ui.txtCommand->text(), frame + " ");
-    QCOMPARE(w.state().CmdText, frame + " ");
-    QCOMPARE(ui.txtState->toPlainText(), QString());
-    QCOMPARE(w.light(), Light::Yellow);
-    QCOMPARE(w.state().RecvLen, recvLen);
-    QCOMPARE(w.comm->rThreshold, recvLen);
-    QCOMPARE(w.state().CmdType, 1);
     // Receive events are off while the frame is built, then armed for the reply.
-    QCOMPARE(w.comm->thresholdHistory.mid(thresholdsBefore.size()), (QList<int>{0, recvLen}));
-    QVERIFY(w.comm->inBufferClears > 0);
+    const RequestSent expected{.sent = {frame},
+                               .echo = frame + " ",
+                               .cmdText = frame + " ",
+                               .cmdType = 1,
+                               .recvLen = recvLen,
+                               .thresholds = {0, recvLen},
+                               .receiveResets = 1,
+                               .light = Light::Yellow};
+    QCOMPARE(w.requestSent(), expected);
     QCOMPARE(w.comm->inputLen, 0);
     QCOMPARE(w.comm->inputMode, 1);
 }
@@ -169,7 +147,7 @@ void MeasurementQueryTest::fields()
 void MeasurementQueryTest::startUpFieldsSendFirstRegister()
 {
     WindowOnFakeComm w;
-    w.comm->input = QByteArray::fromHex("99 99"); // stale bytes from before the request
+    w.comm->input = hex("99 99"); // stale bytes from before the request
 
     w.ui().comDoOnce->click();
 
@@ -184,7 +162,6 @@ void MeasurementQueryTest::closedPort()
     WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.comDoOnce->click(); // a first request: echo, RecvLen 7, CmdType 1
-    const QString firstEcho = ui.txtCommand->text();
     w.comm->open = false;
     ui.txtDataLength->setText("2");
     ui.txtState->setPlainText("reply to the first request");
@@ -194,15 +171,16 @@ void MeasurementQueryTest::closedPort()
     QCOMPARE(w.messages->texts(), QStringList{kPortMessage});
     QCOMPARE(w.messages->boxes.first().icon, MessageBoxes::Icon::None);
     QVERIFY(w.messages->boxes.first().title.isEmpty());
-    QCOMPARE(w.light(), Light::Red);
-    QVERIFY(!w.state().CommReady);
-    QCOMPARE(w.comm->sent.size(), 1);
-    QCOMPARE(ui.txtCommand->text(), firstEcho);
-    QVERIFY(w.state().CmdText.isEmpty());
-    QCOMPARE(ui.txtState->toPlainText(), QString());
-    QCOMPARE(w.state().RecvLen, 7);
-    QCOMPARE(w.state().CmdType, 1);
-    QCOMPARE(w.comm->rThreshold, 7);
+    // The first request's frame, echo and reply length stay; the boxes are emptied.
+    const RequestSent expected{.sent = {"01 03 00 00 00 01 84 0A"},
+                               .echo = "01 03 00 00 00 01 84 0A ",
+                               .cmdType = 1,
+                               .recvLen = 7,
+                               .thresholds = {0, 7},
+                               .receiveResets = 1,
+                               .light = Light::Red,
+                               .commReady = false};
+    QCOMPARE(w.requestSent(), expected);
 }
 
 void MeasurementQueryTest::closedPortAfterRefusedFieldsStaysQuiet()
@@ -217,40 +195,6 @@ void MeasurementQueryTest::closedPortAfterRefusedFieldsStaysQuiet()
     QCOMPARE(w.messages->texts(), QStringList{kStationMessage});
     QVERIFY(w.state().CommReady);
     QCOMPARE(w.light(), Light::Red);
-}
-
-void MeasurementQueryTest::bytesOnTheWire()
-{
-    // The real serial link over a pseudo-terminal: the device end sees the exact eight bytes
-    // and its reply reaches the ppm display.
-    ProgramDir dir;
-    VirtualSerialPair &line = dir.linkPort(3);
-    QVERIFY(line.isValid());
-    QVERIFY(dir.writeCommSet("3,9600\r\n"));
-
-    RunningWindow running(dir.path());
-    MainWindow &window = *running.window;
-    MessageRecorder *messages = running.messages;
-    Controls &ui = window.controls();
-    QVERIFY(window.comm().PortOpen());
-
-    // Bytes that wait before the request are not taken for its reply.
-    QVERIFY(line.write(QByteArray::fromHex("77 77 77")));
-    QTRY_COMPARE_WITH_TIMEOUT(window.comm().InBufferCount(), 3, 10000);
-
-    setFields(ui, "2", "3", "2", "0");
-    ui.comDoOnce->click();
-
-    QCOMPARE(readFromLine(line, 8).toHex(' ').toUpper(), QByteArray("02 03 00 00 00 02 C4 38"));
-    QCOMPARE(ui.txtCommand->text(), QString("02 03 00 00 00 02 C4 38 "));
-    QCOMPARE(frontLight(ui), Light::Yellow);
-    QCOMPARE(window.comm().RThreshold(), 9);
-
-    QVERIFY(line.write(QByteArray::fromHex("02 03 04 01 A4 00 10 88 E0")));
-    QTRY_COMPARE_WITH_TIMEOUT(frontLight(ui), Light::Green, 10000);
-    QCOMPARE(ui.txtState->toPlainText(), QString(" 02 03 04 01 A4 00 10 88 E0"));
-    QCOMPARE(window.controls().txtValue(0)->text(), QString("420"));
-    QVERIFY(messages->boxes.isEmpty());
 }
 
 QTEST_MAIN(MeasurementQueryTest)

@@ -123,13 +123,18 @@ void PollingTest::ticksCountAndQuery()
 
     QCOMPARE(ticks.count(), 1);
     QCOMPARE(ui.lblCounter->text(), QString("2"));
-    QCOMPARE(w.sentHex(), QStringList{"01 03 00 00 00 01 84 0A"});
-    QCOMPARE(w.light(), Light::Yellow);
-    QCOMPARE(w.state().CmdType, 1);
-    QCOMPARE(w.comm->rThreshold, 7);
+    const RequestSent query{.sent = {"01 03 00 00 00 01 84 0A"},
+                            .echo = "01 03 00 00 00 01 84 0A ",
+                            .cmdText = "01 03 00 00 00 01 84 0A ",
+                            .cmdType = 1,
+                            .recvLen = 7,
+                            .thresholds = {0, 7},
+                            .receiveResets = 1,
+                            .light = Light::Yellow};
+    QCOMPARE(w.requestSent(), query);
 
     // The reply counts on top of the 1 that starting set.
-    w.comm->deliver(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
+    w.comm->deliver(hex("01 03 02 01 A4 B8 6F"));
     QCOMPARE(ui.lblErrCounter->text(), QString("2"));
 
     QVERIFY(ticks.wait(kWait));
@@ -207,7 +212,7 @@ void PollingTest::stopKeepsLight()
     QCOMPARE(w.comm->rThreshold, 7);
 
     // The reply to the request already sent is still taken.
-    w.comm->deliver(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
+    w.comm->deliver(hex("01 03 02 01 A4 B8 6F"));
     QCOMPARE(w.light(), Light::Green);
     QCOMPARE(ui.txtValue(0)->text(), QString("420"));
 
@@ -221,31 +226,34 @@ void PollingTest::activeUpload()
     WindowOnFakeComm w;
     Controls &ui = w.ui();
     ui.txtCommand->setText("previous echo");
-    w.comm->input = QByteArray::fromHex("99 99");
+    w.comm->input = hex("99 99");
     w.comm->inputLen = 5;
     w.comm->inputMode = 0;
     const Light light = w.light();
 
     ui.Command1->click();
 
-    QVERIFY(w.comm->sent.isEmpty());
-    QCOMPARE(w.comm->thresholdHistory.last(), 11);
+    // Nothing is sent; the receive event is armed for a reading of three registers. RecvLen is
+    // left as start-up set it.
+    const RequestSent upload{.echo = "previous echo",
+                             .cmdType = 1,
+                             .recvLen = 11,
+                             .thresholds = {11},
+                             .receiveResets = 1,
+                             .light = light};
+    QCOMPARE(w.requestSent(), upload);
     QVERIFY(w.comm->input.isEmpty());
     QCOMPARE(w.comm->inputLen, 0);
     QCOMPARE(w.comm->inputMode, 1);
-    QCOMPARE(w.state().CmdType, 1);
-    QCOMPARE(w.state().RecvLen, 11); // left as start-up set it
-    QCOMPARE(ui.txtCommand->text(), QString("previous echo"));
-    QCOMPARE(w.light(), light);
     QVERIFY(!ui.Timer2->isActive());
 
     // Readings arrive unasked; the event comes once all eleven bytes wait.
-    w.comm->deliver(QByteArray::fromHex("01 03 06 01 A4"));
+    w.comm->deliver(hex("01 03 06 01 A4"));
     QCOMPARE(ui.txtValue(0)->text(), QString("0"));
-    w.comm->deliver(QByteArray::fromHex("00 10 FF FF 51 08"));
+    w.comm->deliver(hex("00 10 FF FF 51 08"));
     QCOMPARE(ui.txtValue(0)->text(), QString("420"));
     QCOMPARE(w.light(), Light::Green);
-    w.comm->deliver(QByteArray::fromHex("01 03 06 01 F4 00 20 00 30 90 AF"));
+    w.comm->deliver(hex("01 03 06 01 F4 00 20 00 30 90 AF"));
     QCOMPARE(ui.txtValue(0)->text(), QString("500"));
     QVERIFY(w.messages->boxes.isEmpty());
 }
@@ -356,7 +364,7 @@ void PollingTest::tickWaitsForThePreviousReply()
     QCOMPARE(ui.lblCounter->text(), QString("2"));
 
     // The reply: the next tick asks again.
-    w.comm->deliver(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
+    w.comm->deliver(hex("01 03 02 01 A4 B8 6F"));
     QCOMPARE(ui.txtValue(0)->text(), QString("420"));
     QTRY_COMPARE_WITH_TIMEOUT(w.comm->sent.size(), 2, kWait);
     QCOMPARE(ui.lblCounter->text(), QString("3"));

@@ -191,7 +191,7 @@ void ReceiveHandlerTest::reply()
     askFor(w, request);
     w.comm->inputLen = 5;
     w.comm->inputMode = 0;
-    const QByteArray received = QByteArray::fromHex(bytes.toLatin1());
+    const QByteArray received = hex(bytes);
     w.comm->arrive(received);
 
     w.comm->raise(event);
@@ -226,12 +226,12 @@ void ReceiveHandlerTest::valueTurnsBlackOnlyWhenShown()
     w.state().RecvLen = 7;
     askFor(w, "01 03 00 00 00 01");
 
-    w.comm->arrive(QByteArray::fromHex("01 03 02 01 A4 B8 6E"));
+    w.comm->arrive(hex("01 03 02 01 A4 B8 6E"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(textColour(value), QColor(Qt::red));
 
     askFor(w, "01 03 00 00 00 01");
-    w.comm->arrive(QByteArray::fromHex("01 03 02 01 A4 B8 6F"));
+    w.comm->arrive(hex("01 03 02 01 A4 B8 6F"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(textColour(value), QColor(Qt::black));
 }
@@ -260,9 +260,9 @@ void ReceiveHandlerTest::replySplitOverTwoEvents()
         askFor(w, "01 03 00 00 00 01");
     w.comm->rThreshold = 4;
 
-    w.comm->deliver(QByteArray::fromHex("01 03 02 01"));
+    w.comm->deliver(hex("01 03 02 01"));
     QCOMPARE(ui.txtState->toPlainText(), QString(" 01 03 02 01"));
-    w.comm->deliver(QByteArray::fromHex("A4 B8 6F"));
+    w.comm->deliver(hex("A4 B8 6F"));
 
     QCOMPARE(ui.txtValue(0)->text(), value);
     QCOMPARE(w.state().RecvCount, asked ? 2 : 1);
@@ -278,7 +278,7 @@ void ReceiveHandlerTest::receiveCountSaturates()
     askFor(w, "01 03 00 00 00 03");
 
     // The event reaches the top; the second register's count would pass it.
-    w.comm->arrive(QByteArray::fromHex("01 03 06 01 A4 00 10 FF FF 51 08"));
+    w.comm->arrive(hex("01 03 06 01 A4 00 10 FF FF 51 08"));
     w.comm->raise(CommControl::EvReceive);
     QCOMPARE(w.state().RecvCount, most);
     QCOMPARE(w.ui().lblErrCounter->text(), QString("2147483647"));

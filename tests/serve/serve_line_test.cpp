@@ -1,7 +1,7 @@
 // co2ctl serve and its line: the adapter pulled and plugged in again, what it logs, and bad
 // input at the start (files, the broker, ports), each a one-line message and an exit status.
-#include "serve_support.h"
 #include "support/port_holder.h"
+#include "support/serve_support.h"
 #include "support/sim_process.h"
 
 #include <QFile>

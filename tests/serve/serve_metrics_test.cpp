@@ -1,6 +1,6 @@
 // co2ctl serve's Prometheus metrics: the exposition checked by promtool, and a real Prometheus
 // server on loopback scraping the service.
-#include "serve_support.h"
+#include "support/serve_support.h"
 #include "support/sim_process.h"
 
 #include <QFile>

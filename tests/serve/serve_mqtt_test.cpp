@@ -1,7 +1,7 @@
 // co2ctl serve against a real mosquitto broker on loopback, with co2sim on the line and
 // mosquitto_sub as an independent client: what is retained, availability, the last will,
 // a broker that restarts, Home Assistant's discovery, a login and TLS.
-#include "serve_support.h"
+#include "support/serve_support.h"
 #include "support/sim_process.h"
 
 #include <QFile>

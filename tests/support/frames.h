@@ -17,6 +17,11 @@ inline QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+inline QByteArray hex(const QString &text)
+{
+    return QByteArray::fromHex(text.toLatin1());
+}
+
 // The bytes followed by their CRC-16, low-order byte first.
 inline QByteArray withCrc(const QByteArray &payload)
 {

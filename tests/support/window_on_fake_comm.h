@@ -2,7 +2,9 @@
 
 #include "panel/status_light.h"
 #include "support/fake_comm.h"
+#include "support/frames.h"
 #include "support/message_recorder.h"
+#include "support/request_sent.h"
 #include "window/main_window.h"
 
 #include <QFile>
@@ -11,8 +13,8 @@
 #include <memory>
 
 // The real window on an in-memory serial component that start-up opens as COM1 (comm.set
-// "1,9600"), its message boxes recorded instead of shown. Whatever start-up showed or set as
-// the receive threshold is forgotten, so a test sees only its own.
+// "1,9600"), its message boxes recorded instead of shown. Whatever start-up showed, set as the
+// receive threshold or discarded is forgotten, so a test sees only its own.
 struct WindowOnFakeComm
 {
     WindowOnFakeComm()
@@ -29,6 +31,7 @@ struct WindowOnFakeComm
         window = std::make_unique<MainWindow>(dir.path(), std::move(fake), std::move(recorder));
         messages->boxes.clear();
         comm->thresholdHistory.clear();
+        comm->inBufferClears = 0;
     }
 
     Controls &ui() { return window->controls(); }
@@ -40,8 +43,24 @@ struct WindowOnFakeComm
     {
         QStringList frames;
         for (const QByteArray &frame : comm->sent)
-            frames << QString::fromLatin1(frame.toHex(' ').toUpper());
+            frames << hexText(frame);
         return frames;
+    }
+
+    // What the requests so far have left behind, to compare in one go.
+    RequestSent requestSent()
+    {
+        return {sentHex(),
+                ui().txtCommand->text(),
+                state().CmdText,
+                ui().txtState->toPlainText(),
+                state().CmdType,
+                state().RecvLen,
+                state().ParamIndex,
+                {comm->thresholdHistory.begin(), comm->thresholdHistory.end()},
+                comm->inBufferClears,
+                light(),
+                state().CommReady};
     }
 
     QTemporaryDir dir;
@@ -49,25 +68,3 @@ struct WindowOnFakeComm
     MessageRecorder *messages = nullptr;
     std::unique_ptr<MainWindow> window;
 };
-
-// Everything a request handler may change, as one text: a refused request must leave it as it was.
-// The echo text being built (CmdText) is left out when asked.
-inline QString requestState(WindowOnFakeComm &w, bool withEchoText = true)
-{
-    return QStringLiteral("CmdText=[%1] CmdType=%2 RecvLen=%3 ParamIndex=%4 txtCommand=[%5] "
-                          "txtState=[%6] light=%7 RThreshold=%8 receiveResets=%9")
-        .arg(withEchoText ? w.state().CmdText : QStringLiteral("-"))
-        .arg(w.state().CmdType)
-        .arg(w.state().RecvLen)
-        .arg(w.state().ParamIndex)
-        .arg(w.ui().txtCommand->text(), w.ui().txtState->toPlainText())
-        .arg(int(w.light()))
-        .arg(w.comm->rThreshold)
-        .arg(w.comm->inBufferClears);
-}
-
-// "02 03 00 09" -> the four bytes.
-inline QByteArray bytesOf(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}

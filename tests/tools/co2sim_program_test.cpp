@@ -1,4 +1,5 @@
 // The co2sim program on its own line: the link, the signals, the wire, the trace.
+#include "support/frames.h"
 #include "support/sim_process.h"
 
 #include <QDeadlineTimer>
@@ -61,11 +62,6 @@ class PortEnd
   private:
     int fd_ = -1;
 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // CPU time used by a process so far, in clock ticks.
 long cpuTicks(qint64 pid)
@@ -216,7 +212,7 @@ void TestCo2simProgram::answersOnTheLineAndTracesIt()
 
     QVERIFY(port.write(hex("FF 00 01 03 00")));
     QVERIFY(port.write(hex("00 00 01 84 0A")));
-    QCOMPARE(port.read(7, 10000).toHex(' ').toUpper(), QByteArray("01 03 02 02 E6 38 AE"));
+    QCOMPARE(hexText(port.read(7, 10000)), QString("01 03 02 02 E6 38 AE"));
 
     QTRY_COMPARE_WITH_TIMEOUT(
         sim.lines(),
@@ -261,8 +257,7 @@ void TestCo2simProgram::uploadsUnasked()
     const qsizetype first = got.indexOf(frame);
     QVERIFY(first >= 0 && first < 11);
     QCOMPARE(got.mid(first + 11, 9), frame);
-    const QString line =
-        "-> 01 03 06 02 E6 00 EB 01 C2 " + got.mid(first + 9, 2).toHex(' ').toUpper();
+    const QString line = "-> 01 03 06 02 E6 00 EB 01 C2 " + hexText(got.mid(first + 9, 2));
     QTRY_VERIFY_WITH_TIMEOUT(sim.lines().contains(line), 10000);
 }
 

@@ -1,25 +1,23 @@
 #pragma once
 
 #include "sensor_model.h"
+#include "support/frames.h"
 
 #include <QString>
 #include <QStringList>
 
-// "01 03 02" <-> bytes, for tables that read like the simulator's own trace.
+// co2sim's byte vectors <-> "01 03 02", for tables that read like the simulator's own trace; the
+// text is read and written as support/frames.h does for every test.
 inline co2sim::Bytes hexBytes(const QString &text)
 {
-    co2sim::Bytes bytes;
-    for (const QString &pair : text.split(' ', Qt::SkipEmptyParts))
-        bytes.push_back(std::uint8_t(pair.toUInt(nullptr, 16)));
-    return bytes;
+    const QByteArray bytes = hex(text);
+    return co2sim::Bytes(bytes.begin(), bytes.end());
 }
 
 inline QString hexText(const co2sim::Bytes &bytes)
 {
-    QStringList pairs;
-    for (std::uint8_t b : bytes)
-        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return pairs.join(' ');
+    return hexText(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
 }
 
 // Several frames as one text, separated by " | ".

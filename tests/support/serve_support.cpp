@@ -1,4 +1,4 @@
-#include "serve_support.h"
+#include "support/serve_support.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -4,7 +4,7 @@
 // button asked to write, and the adapter pulled in active-upload mode.
 
 #include "panel/status_light.h"
-#include "protocol/frame.h"
+#include "support/frames.h"
 #include "support/message_recorder.h"
 #include "support/virtual_serial_pair.h"
 #include "window/main_window.h"
@@ -23,28 +23,10 @@ constexpr int kPort = 5;
 constexpr int kWait = 10000;
 const QString kFunctionMessage = QStringLiteral("你输入的功能码格式有误!");
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray withCrc(const QByteArray &payload)
-{
-    const std::uint16_t crc = crc16(reinterpret_cast<const std::uint8_t *>(payload.constData()),
-                                    std::size_t(payload.size()));
-    return payload + char(crc & 0xFF) + char(crc >> 8);
-}
-
-// A one-register reply from device 1.
-QByteArray registerReply(std::uint16_t value)
-{
-    return withCrc(QByteArray::fromHex("010302") + char(value >> 8) + char(value & 0xFF));
-}
-
+// A reading as device 1 uploads it unasked: the concentration and two registers more.
 QByteArray upload(std::uint16_t ppm)
 {
-    return withCrc(QByteArray::fromHex("010306") + char(ppm >> 8) + char(ppm & 0xFF) +
-                   QByteArray::fromHex("00100020"));
+    return registerReply(1, 3, {ppm, 0x0010, 0x0020});
 }
 
 } // namespace
@@ -139,7 +121,7 @@ void ReplyMatching::replyThatAnswersAnotherRequestIsIgnored()
     // The sensor's own reply to the next query is shown.
     ui().comDoOnce->click();
     QCOMPARE(sentByWindow(8), hex("01 03 00 00 00 01 84 0A"));
-    QVERIFY(line_->write(registerReply(420)));
+    QVERIFY(line_->write(registerReply(1, 3, {420})));
     QTRY_COMPARE_WITH_TIMEOUT(ui().txtValue(0)->text(), QString("420"), kWait);
     QCOMPARE(messages_->texts(), QStringList());
 }
@@ -195,7 +177,7 @@ void ReplyMatching::lateSensorWhilePollingNeverSwapsValues()
                 continue;
             QThread::msleep(40);
             const bool calibration = request[3] == 9;
-            line_->write(registerReply(calibration ? 750 : 420));
+            line_->write(registerReply(1, 3, {std::uint16_t(calibration ? 750 : 420)}));
         }
     }));
     sensor->start();

@@ -1,9 +1,9 @@
 // The sensor misbehaving, played by co2sim on a virtual serial pair against the real window and
 // serial link: it dies while being polled, it spoils every third reply, it answers nothing.
 
-#include "loop_watch.h"
 #include "panel/status_light.h"
-#include "protocol/frame.h"
+#include "support/frames.h"
+#include "support/loop_watch.h"
 #include "support/program_dir.h"
 #include "support/sim_process.h"
 
@@ -17,12 +17,6 @@ namespace {
 constexpr int kPort = 3;
 const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
-// The bytes of a reply box's text (" 01 03 02 ...").
-QByteArray shownBytes(const QString &text)
-{
-    return QByteArray::fromHex(text.toLatin1());
-}
-
 // The first register of a whole measurement frame with a correct CRC; -1 for anything else.
 int checkedFirstRegister(const QByteArray &reply)
 {
@@ -31,11 +25,9 @@ int checkedFirstRegister(const QByteArray &reply)
     const qsizetype length = 5 + std::uint8_t(reply[2]);
     if (length < 7 || reply.size() < length)
         return -1;
-    const auto *data = reinterpret_cast<const std::uint8_t *>(reply.constData());
-    const std::uint16_t crc = crc16(data, std::size_t(length - 2));
-    if (data[length - 2] != (crc & 0xFF) || data[length - 1] != (crc >> 8))
+    if (reply.left(length) != withCrc(reply.left(length - 2)))
         return -1;
-    return data[3] * 256 + data[4];
+    return std::uint8_t(reply[3]) * 256 + std::uint8_t(reply[4]);
 }
 
 } // namespace
@@ -148,14 +140,14 @@ void SimFaults::corruptRepliesNeverShowAWrongValue()
     connect(ui.txtValue(0), &QLineEdit::textChanged, this, [&](const QString &text) {
         shown << text;
         // The reply box already holds the reply being decoded.
-        const int reading = checkedFirstRegister(shownBytes(ui.txtState->toPlainText()));
+        const int reading = checkedFirstRegister(hex(ui.txtState->toPlainText()));
         if (QString::number(reading) != text)
             wrong << text + " from" + ui.txtState->toPlainText();
     });
     int good = 0;
     int spoiled = 0;
     connect(ui.txtState, &QPlainTextEdit::textChanged, this, [&] {
-        const QByteArray reply = shownBytes(ui.txtState->toPlainText());
+        const QByteArray reply = hex(ui.txtState->toPlainText());
         if (!reply.isEmpty())
             ++(checkedFirstRegister(reply) >= 0 ? good : spoiled);
     });

@@ -4,9 +4,9 @@
 // never more than 100 ms of its own work between two 10 ms ticks) and must decode the next good
 // reply.
 
-#include "loop_watch.h"
-#include "protocol/frame.h"
 #include "protocol/reply_decoding.h"
+#include "support/frames.h"
+#include "support/loop_watch.h"
 #include "support/program_dir.h"
 
 #include <QRandomGenerator>
@@ -21,13 +21,6 @@ namespace {
 constexpr int kPort = 4;
 // The sanitizers' build runs a few times slower; the bound itself is held by the normal build.
 constexpr qint64 kLongestStallMs = sanitizedBuild() ? 300 : 100;
-
-QByteArray withCrc(const QByteArray &payload)
-{
-    const std::uint16_t crc = crc16(reinterpret_cast<const std::uint8_t *>(payload.constData()),
-                                    std::size_t(payload.size()));
-    return payload + char(crc & 0xFF) + char(crc >> 8);
-}
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
@@ -50,17 +43,15 @@ RequestKind requestKind(int cmdType)
 {
     switch (cmdType) {
     case 1:
-        return {[](Controls &ui) { ui.comDoOnce->click(); },
-                QByteArray::fromHex("010302 01A4 B86F"),
+        return {[](Controls &ui) { ui.comDoOnce->click(); }, hex("010302 01A4 B86F"),
                 [](Controls &ui) { return ui.txtValue(0)->text() == "420"; }};
     case 2:
-        return {[](Controls &ui) { ui.cmdREAD(4)->click(); },
-                withCrc(QByteArray::fromHex("010302 02EE")),
+        return {[](Controls &ui) { ui.cmdREAD(4)->click(); }, withCrc(hex("010302 02EE")),
                 [](Controls &ui) { return ui.txtsetValue(4)->text() == "750"; }};
     case 3: {
         // The write's reply is its 8-byte echo, but the event comes at 6 bytes: whatever
         // follows in the same read is shown too, the rest is discarded.
-        const QByteArray echo = withCrc(QByteArray::fromHex("01060A0901F4"));
+        const QByteArray echo = withCrc(hex("01060A0901F4"));
         return {[](Controls &ui) {
                     ui.txtsetValue(4)->setText("500");
                     ui.cmdSet(4)->click();
@@ -72,15 +63,14 @@ RequestKind requestKind(int cmdType)
                 }};
     }
     case 5:
-        return {[](Controls &ui) { ui.cmdReadAdd->click(); },
-                withCrc(QByteArray::fromHex("07250107")),
+        return {[](Controls &ui) { ui.cmdReadAdd->click(); }, withCrc(hex("07250107")),
                 [](Controls &ui) {
                     return ui.txtSetID(0)->text() == "7" && ui.txtStationID->text() == "7";
                 }};
     default: {
         // Nothing is decoded before the first request, and without a request nothing clears
         // noise still on its way: all that can be asked is that what comes is still received.
-        const QByteArray reading = withCrc(QByteArray::fromHex("010306 01A4 0010 0020"));
+        const QByteArray reading = withCrc(hex("010306 01A4 0010 0020"));
         return {nullptr, reading,
                 [](Controls &ui) { return !ui.txtState->toPlainText().isEmpty(); }};
     }

@@ -3,6 +3,7 @@
 
 #include "link/comm_control.h"
 #include "panel/status_light.h"
+#include "support/frames.h"
 #include "support/program_dir.h"
 
 #include <QDeadlineTimer>
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr int kPort = 3;
-
-QByteArray bytesOf(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
 
 } // namespace
 
@@ -80,9 +76,9 @@ QByteArray SerialLineTest::sentByWindow(int count)
 void SerialLineTest::addressReadFillsBoxes()
 {
     ui().cmdReadAdd->click();
-    QCOMPARE(sentByWindow(8), bytesOf("FA 25 02 00 00 01 99 FE"));
+    QCOMPARE(sentByWindow(8), hex("FA 25 02 00 00 01 99 FE"));
 
-    QVERIFY(line_->write(bytesOf("07 25 01 07 50 C9")));
+    QVERIFY(line_->write(hex("07 25 01 07 50 C9")));
 
     QTRY_COMPARE_WITH_TIMEOUT(ui().txtSetID(0)->text(), QString("7"), 10000);
     QCOMPARE(ui().txtStationID->text(), QString("7"));
@@ -97,15 +93,15 @@ void SerialLineTest::addressChangeThenRequestsGoToNewAddress()
     ui().txtSetID(1)->setText("2");
 
     ui().cmdChangeID->click();
-    QCOMPARE(sentByWindow(8), bytesOf("07 06 0B 00 00 02 0A 49"));
+    QCOMPARE(sentByWindow(8), hex("07 06 0B 00 00 02 0A 49"));
 
     // The sensor answers from its new address with an address reply.
-    QVERIFY(line_->write(bytesOf("02 25 01 02 90 06")));
+    QVERIFY(line_->write(hex("02 25 01 02 90 06")));
     QTRY_COMPARE_WITH_TIMEOUT(ui().txtStationID->text(), QString("2"), 10000);
     QCOMPARE(ui().txtSetID(0)->text(), QString("2"));
 
     ui().cmdREAD(4)->click();
-    QCOMPARE(sentByWindow(8), bytesOf("02 03 00 09 00 01 54 3B"));
+    QCOMPARE(sentByWindow(8), hex("02 03 00 09 00 01 54 3B"));
     QCOMPARE(messages_->texts(), QStringList());
 }
 
@@ -115,7 +111,7 @@ void SerialLineTest::parameterWriteThenReadBack()
     ui().txtsetValue(4)->setText("750");
 
     ui().cmdSet(4)->click();
-    const QByteArray write = bytesOf("07 06 0A 09 02 EE DB 5A");
+    const QByteArray write = hex("07 06 0A 09 02 EE DB 5A");
     QCOMPARE(sentByWindow(8), write);
     QCOMPARE(frontLight(ui()), Light::Green);
     QVERIFY(line_->write(write)); // function 6 echoes the request
@@ -124,13 +120,13 @@ void SerialLineTest::parameterWriteThenReadBack()
 
     // Noise on the line before the read must not spoil the read's reply.
     ui().txtsetValue(4)->setText("1");
-    QVERIFY(line_->write(bytesOf("55 AA")));
+    QVERIFY(line_->write(hex("55 AA")));
     QTRY_COMPARE_WITH_TIMEOUT(window_->comm().InBufferCount(), 2, 10000);
 
     ui().cmdREAD(4)->click();
-    QCOMPARE(sentByWindow(8), bytesOf("07 03 00 09 00 01 54 6E"));
+    QCOMPARE(sentByWindow(8), hex("07 03 00 09 00 01 54 6E"));
     QCOMPARE(frontLight(ui()), Light::Yellow);
-    QVERIFY(line_->write(bytesOf("07 03 02 02 EE B1 68")));
+    QVERIFY(line_->write(hex("07 03 02 02 EE B1 68")));
 
     QTRY_COMPARE_WITH_TIMEOUT(ui().txtsetValue(4)->text(), QString("750"), 10000);
     QCOMPARE(frontLight(ui()), Light::Green);
@@ -138,4 +134,4 @@ void SerialLineTest::parameterWriteThenReadBack()
 }
 
 QTEST_MAIN(SerialLineTest)
-#include "serial_line_test.moc"
+#include "device_config_test.moc"
