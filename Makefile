@@ -3,7 +3,7 @@
 BUILD = build
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build package run demo screenshot translations test test-asan check-format format tidy bench fuzz clean
+.PHONY: all deps build package run demo demo-line screenshot translations test test-asan check-format format tidy bench fuzz clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: build
 # The tool on a simulated sensor, in a folder of its own ($(BUILD)/demo); a real window.
 demo: build
 	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
+
+# A simulated line of three sensors on the demo folder's COM1 for co2ctl (scan, serve), no window.
+demo-line: build
+	scripts/demo_line.sh $(BUILD)
 
 # docs/screenshot.png, docs/screenshot-record.png and docs/screenshot-en.png, taken on a virtual X
 # display.
