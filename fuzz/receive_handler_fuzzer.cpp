@@ -151,7 +151,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char *args[] = {(*argv)[0], nullptr};
-    static QApplication app(argc, args);
+    // Neither the application nor the window is torn down at exit: Qt's font engines, kept per
+    // thread, would be let go after the application and never freed.
+    static QApplication *app = new QApplication(argc, args);
+    Q_UNUSED(app);
     window = new Window;
     window->comm->open = true;
     return 0;

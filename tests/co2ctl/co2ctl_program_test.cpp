@@ -599,7 +599,8 @@ void TestCo2ctlProgram::heldPortIsRefusedByAnyName()
             QStringList{QFileInfo(folder.program).absolutePath(), "1"});
         QCOMPARE(panel->result(), QString("opened"));
     } else {
-        flock.start("flock", {"--exclusive", sim.devicePath(), "sleep", "30"});
+        // --no-fork: the lock is held by the process the test ends, not by a child of it.
+        flock.start("flock", {"--exclusive", "--no-fork", sim.devicePath(), "sleep", "30"});
         QVERIFY(flock.waitForStarted());
         QTest::qWait(300); // time to take the lock
     }

@@ -585,7 +585,7 @@ void SerialCommTest::lostDeviceIsAwaitedAtItsPath()
     QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 1, 10000);
     qInfo("device seen again after %lld ms", clock.elapsed());
     QCOMPARE(reopened.count(), 0); // seen, not opened: that is the window's to do
-    QVERIFY(comm_->setPortOpen(true));
+    QVERIFY2(comm_->setPortOpen(true), qPrintable(comm_->openFailureReason()));
     QCOMPARE(comm_->deviceName(), again.devicePath());
     QCOMPARE(reopened.count(), 1);
     QVERIFY(!comm_->awaitingDevice());

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,10 +92,16 @@ void AdapterReplugTest::portIsTakenBackByItself()
     QTRY_COMPARE_WITH_TIMEOUT(ui.txtValue(0)->text(), QString("777"), kWaitMs);
 
     // Pulled out: said, the port closed and awaited; the next tick finds it closed, once.
-    if (signal == SIGKILL)
+    if (signal == SIGKILL) {
         sim.kill();
-    else
+        // Its by-id name is left leading nowhere, as a removed adapter's does: not to its old
+        // pseudo-terminal, whose number another program on this machine may be given next.
+        const QString byIdName = QDir(byId.path()).filePath("COM1");
+        QVERIFY(QFile::remove(byIdName));
+        QVERIFY(QFile::link(QDir(byId.path()).filePath("usb-adapter-gone"), byIdName));
+    } else {
         QVERIFY(sim.stop(signal));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(labelText(window, "statusOutcome"), QString("设备已断开"), kWaitMs);
     QVERIFY(labelText(window, "statusPort").contains("等待重新接入"));
     QTRY_COMPARE_WITH_TIMEOUT(running.messages->texts(), QStringList{kPortClosed}, kWaitMs);
@@ -117,7 +124,7 @@ void AdapterReplugTest::portIsTakenBackByItself()
     QCOMPARE(labelText(window, "statusPort"),
              QString("COM1 → %1 9600,N,8,1 已打开").arg(again.devicePath()));
     QTRY_VERIFY_WITH_TIMEOUT(labelText(window, "statusOutcome").startsWith("应答"), kWaitMs);
-    QCOMPARE(running.messages->texts(), QStringList{kPortClosed});
+    QCOMPARE(running.messages->texts().join(" | "), QString(kPortClosed));
 
     // The record tells both, in order.
     const auto &lines = window.diagnostics().log().lines();
