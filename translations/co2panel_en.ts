@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AppendFile</name>
+    <message>
+        <source>文件已被换成另一个文件</source>
+        <translation>the file was replaced by another one</translation>
+    </message>
+    <message>
+        <source>文件所在的文件夹已被删除</source>
+        <translation>the folder of the file was deleted</translation>
+    </message>
+    <message>
+        <source>文件已被删除</source>
+        <translation>the file was deleted</translation>
+    </message>
+    <message>
+        <source>文件已被移走</source>
+        <translation>the file was moved away</translation>
+    </message>
+</context>
+<context>
     <name>BusScanDialog</name>
     <message>
         <source>读数</source>
@@ -117,6 +136,13 @@
     </message>
 </context>
 <context>
+    <name>CommSetFile</name>
+    <message>
+        <source>无法建立文件夹 %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>CO2 传感器调试工具 (Modbus RTU)</source>
@@ -191,6 +217,84 @@
     </message>
 </context>
 <context>
+    <name>Diagnostics</name>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>CSV: %1</source>
+        <translation>CSV: %1</translation>
+    </message>
+    <message>
+        <source>CSV 无法写入 %1: %2</source>
+        <translation>CSV cannot be written to %1: %2</translation>
+    </message>
+    <message>
+        <source>停止CSV记录</source>
+        <translation>Stop the CSV file</translation>
+    </message>
+    <message>
+        <source>读数记录到CSV…</source>
+        <translation>Readings to CSV…</translation>
+    </message>
+    <message>
+        <source>读数记录到CSV文件</source>
+        <translation>Readings to a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>EntryKind</name>
+    <message>
+        <source>不存在</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>管道</source>
+        <translation>FIFO</translation>
+    </message>
+    <message>
+        <source>字符设备</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>块设备</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>the link leads to no file</translation>
+    </message>
+    <message>
+        <source>不是普通文件（是%1）</source>
+        <translation>not a regular file (a %1)</translation>
+    </message>
+</context>
+<context>
     <name>FieldChecks</name>
     <message>
         <source>你输入的设备地址格式有误!</source>
@@ -203,6 +307,235 @@
     <message>
         <source>你输入的起始地址格式有误!</source>
         <translation>The start address you typed is not valid!</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>超出磁盘配额</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>文件超过允许的大小</source>
+        <translation>file larger than allowed</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>no permission</translation>
+    </message>
+    <message>
+        <source>文件系统只读</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>路径中有一项不是文件夹</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>是文件夹，不是文件</source>
+        <translation>a folder, not a file</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>disk input/output error</translation>
+    </message>
+    <message>
+        <source>读取方已关闭</source>
+        <translation>the reader has closed</translation>
+    </message>
+    <message>
+        <source>另一端没有程序读取</source>
+        <translation>no program reads at the other end</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>file name too long</translation>
+    </message>
+    <message>
+        <source>链接层数太多</source>
+        <translation>too many levels of links</translation>
+    </message>
+    <message>
+        <source>打开的文件太多</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>文件正被占用</source>
+        <translation>file busy</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>file exists</translation>
+    </message>
+    <message>
+        <source>没有打开以供写入</source>
+        <translation>not open for writing</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>系统错误 %1（%2）</source>
+        <translation>system error %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>FrameMeaning</name>
+    <message>
+        <source>广播</source>
+        <translation>broadcast</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>查询浓度 %1</source>
+        <translation>Query CO2, %1</translation>
+    </message>
+    <message>
+        <source>读校正值 %1</source>
+        <translation>Read correction value, %1</translation>
+    </message>
+    <message>
+        <source>读寄存器 %1 起 %2 个 %3</source>
+        <translation>Read %2 registers from %1, %3</translation>
+    </message>
+    <message>
+        <source>写校正值 %1 %2</source>
+        <translation>Write correction value %1, %2</translation>
+    </message>
+    <message>
+        <source>%1 改为 %2</source>
+        <translation>Change %1 to %2</translation>
+    </message>
+    <message>
+        <source>写寄存器 %1 = %2 %3</source>
+        <translation>Write register %1 = %2, %3</translation>
+    </message>
+    <message>
+        <source>较早请求的应答 %1%2，不显示</source>
+        <translation>Reply to an earlier request: %1%2, not shown</translation>
+    </message>
+    <message>
+        <source>迟到应答 %1</source>
+        <translation>Late reply: %1</translation>
+    </message>
+    <message>
+        <source>无应答 (只收到非本请求的帧)</source>
+        <translation>No reply (only frames for another request)</translation>
+    </message>
+    <message>
+        <source>应答不完整 (只收到 %1 字节)</source>
+        <translation>Incomplete reply (only %1 bytes)</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>功能码 %1 %2</source>
+        <translation>Function %1, %2</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <comment>the address a sensor answered</comment>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>浓度 %1 ppm</source>
+        <translation>CO2 %1 ppm</translation>
+    </message>
+    <message>
+        <source>校正值 %1</source>
+        <translation>Correction value %1</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>Registers %1</translation>
+    </message>
+    <message>
+        <source>已写入校正值 %1</source>
+        <translation>Correction value %1 written</translation>
+    </message>
+    <message>
+        <source>已改为地址 %1</source>
+        <translation>Address changed to %1</translation>
+    </message>
+    <message>
+        <source>已写入 %1</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <source>异常应答 %1 %2</source>
+        <translation>Exception %1 %2</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>未请求的帧</source>
+        <translation>Unasked frame</translation>
+    </message>
+    <message>
+        <source>主动上传 浓度 %1 ppm</source>
+        <translation>Upload: CO2 %1 ppm</translation>
+    </message>
+    <message>
+        <source>迟到应答 %1 ms</source>
+        <translation>Late reply %1 ms</translation>
+    </message>
+    <message>
+        <source>应答 %1 ms</source>
+        <translation>Reply %1 ms</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Incomplete reply</translation>
+    </message>
+    <message>
+        <source>非本请求的应答</source>
+        <translation>Mismatched reply</translation>
+    </message>
+</context>
+<context>
+    <name>LineWriter</name>
+    <message>
+        <source>停止时输出仍被阻塞（读取方没有读取）</source>
+        <translation>output still blocked at the stop (the reader does not read)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>串口映射</source>
+        <translation>Ports</translation>
+    </message>
+    <message>
+        <source>COM 端口与串口设备的对应 (Ctrl+M)</source>
+        <translation>Port mapping: which serial device each COM port leads to (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>哪些地址有传感器应答 (Ctrl+B)</source>
+        <translation>Which addresses a sensor answers at (Ctrl+B)</translation>
     </message>
 </context>
 <context>
@@ -261,6 +594,41 @@
     <message>
         <source>未定义的异常</source>
         <translation>undefined exception</translation>
+    </message>
+</context>
+<context>
+    <name>OpenFailure</name>
+    <message>
+        <source>串口未打开：没有选择端口</source>
+        <translation>Port not open: no port selected</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：设备不存在</source>
+        <translation>Port %1 not open: no such device</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：没有权限。请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录</source>
+        <translation>Port %1 not open: no permission. Add your user to the group dialout (sudo usermod -aG dialout $USER), then log in again</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：已被其他程序占用</source>
+        <translation>Port %1 not open: held by another program</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：不是串口设备</source>
+        <translation>Port %1 not open: not a serial device</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开</source>
+        <translation>Port %1 not open</translation>
+    </message>
+    <message>
+        <source>设备已被拔出或移除</source>
+        <translation>the device was unplugged or removed</translation>
+    </message>
+    <message>
+        <source>设备已断开，不再响应</source>
+        <translation>the device went away and no longer responds</translation>
     </message>
 </context>
 <context>
@@ -443,10 +811,221 @@
     </message>
 </context>
 <context>
+    <name>PortSurvey</name>
+    <message>
+        <source>默认</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>存在</source>
+        <translation>exists</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>不是设备（%1）</source>
+        <translation>no device (%1)</translation>
+    </message>
+    <message>
+        <source>串口设备:</source>
+        <translation>Serial devices:</translation>
+    </message>
+    <message>
+        <source>(没有找到)</source>
+        <translation>(none found)</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>by-id 名称</source>
+        <translation>by-id name</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>厂商</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>COM 端口 (设置文件夹 %1):</source>
+        <translation>COM ports (settings folder %1):</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+</context>
+<context>
     <name>RequestSteps</name>
     <message>
         <source>打开串口出错，请确定串口是否已被占用</source>
         <translation>Cannot open the serial port; is it in use by another program?</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComm</name>
+    <message>
+        <source>串口 %1 未打开：设备已断开</source>
+        <translation>Port %1 not open: the device went away</translation>
+    </message>
+    <message>
+        <source>%1，等待重新接入</source>
+        <translation>%1; waiting for it to come back</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFolder</name>
+    <message>
+        <source>设置文件夹 %1 不存在</source>
+        <translation>The settings folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>设置文件夹 %1 不是文件夹（是%2）</source>
+        <translation>The settings folder %1 is not a folder (a %2)</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>未选择串口</source>
+        <translation>No port selected</translation>
+    </message>
+    <message>
+        <source>%1 未打开</source>
+        <translation>%1 not open</translation>
+    </message>
+    <message>
+        <source>%1 %2 已打开</source>
+        <translation>%1 %2 open</translation>
+    </message>
+    <message>
+        <source>通信记录</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>打开通信记录 (Ctrl+L)</source>
+        <translation>Open the traffic record (Ctrl+L)</translation>
+    </message>
+    <message>
+        <source>尚未发送请求</source>
+        <translation>No request sent yet</translation>
+    </message>
+    <message>
+        <source>请求 %1  正常 %2  迟到 %3  无应答 %4  CRC错误 %5  异常 %6  不符 %7</source>
+        <translation>Sent %1  OK %2  Late %3  None %4  CRC %5  Exc. %6  Other %7</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficRecorder</name>
+    <message>
+        <source>发</source>
+        <comment>sent</comment>
+        <translation>TX</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <comment>received</comment>
+        <translation>RX</translation>
+    </message>
+    <message>
+        <source>扫描 %1</source>
+        <translation>Scan: %1</translation>
+    </message>
+    <message>
+        <source>设备已断开</source>
+        <translation>Device disconnected</translation>
+    </message>
+    <message>
+        <source>设备已重新接入，串口已重新打开</source>
+        <translation>Device back, port open again</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficWindow</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>通信记录 — %1</source>
+        <translation>Traffic record — %1</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>已保存 %1 行到 %2</source>
+        <translation>Lines saved to %2: %1</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1: %2（原文件未改动）</source>
+        <translation>Cannot save to %1: %2 (the file there is unchanged)</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1: %2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
+    <message>
+        <source>保存通信记录</source>
+        <translation>Save the traffic record</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendView</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>No readings yet</translation>
+    </message>
+    <message>
+        <source>当前 %1 ppm   最小 %2   最大 %3   平均 %4</source>
+        <translation>Now %1 ppm   Min %2   Max %3   Mean %4</translation>
     </message>
 </context>
 <context>
