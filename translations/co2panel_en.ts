@@ -393,6 +393,157 @@ Examples:
     </message>
 </context>
 <context>
+    <name>Co2sim</name>
+    <message>
+        <source>--dir 需要一个文件夹</source>
+        <translation>--dir needs a directory</translation>
+    </message>
+    <message>
+        <source>--language 应为 zh 或 en，不是 &quot;%1&quot;</source>
+        <translation>--language takes zh or en, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 应为 1 到 %2 的地址，如 1,2,5、1-10 或 1-3,7，不是 &quot;%3&quot;</source>
+        <translation>%1 takes addresses from 1 to %2 as in 1,2,5 or 1-10 or 1-3,7, not &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>%1 应为 %2 到 %3 的整数，不是 &quot;%4&quot;</source>
+        <translation>%1 takes a whole number from %2 to %3, not &quot;%4&quot;</translation>
+    </message>
+    <message>
+        <source>%1: 地址 %2 上没有传感器（传感器用 --address 放到线上）</source>
+        <translation>%1: no sensor at address %2 (sensors are put on the line with --address)</translation>
+    </message>
+    <message>
+        <source>选项 %1 不带值</source>
+        <translation>option %1 takes no value</translation>
+    </message>
+    <message>
+        <source>未知选项 &quot;%1&quot;</source>
+        <translation>unknown option &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>选项 %1 缺少值</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>用法: co2sim [选项]
+在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 线路那样共用一条线的
+多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开。
+
+  --dir DIR            COMn 链接所在的文件夹（默认 .）
+  --port N             COMn 的 n，1-255（默认 1）
+  --address LIST       LIST 的每个地址上一个传感器（默认 1）；LIST 由地址 1-247 和
+                       范围组成，如 5、1-3 或 1,2,7-9
+  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化
+  --fixed-ppm V        浓度固定为 V ppm
+  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流
+                       发送，每个传感器每 N 毫秒发送一个
+  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）
+  --delay-ms N         晚 N 毫秒应答
+  --exception C        对每个请求以异常码 C（1-255）应答
+  --reply-address A    以地址 A（1-247）而不是自己的地址发送应答
+  --mute               不应答
+  --paced              按波特率的速度发送（每字节 10 位），每个应答在 3.5 个字符的
+                       静默之后
+  --baud B             --paced 的波特率（默认 9600）
+  --quiet              不输出通信内容
+  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置
+  --help               本说明
+
+单个传感器的故障（每个 LIST 指 --address 中的传感器）:
+  --mute-address LIST      这些传感器从不应答（仍执行请求）
+  --exception-address LIST 只有这些传感器对每个请求以异常应答，异常码为
+                           --exception 的值（默认 2）
+  --spoil-address LIST     这些传感器发送的每个帧 CRC 都错误
+  --twin-address LIST      这些地址上各有第二个传感器，读数相差 %1 ppm；
+                           两者同时应答，互相干扰
+
+每个传感器都应答读地址请求（0x25，发往地址 250），所以线上有多个传感器时应答互相
+冲突；广播写（地址 0）由所有传感器执行，没有传感器应答。
+
+每个请求输出为 &quot;&lt;- &quot; 和十六进制字节，每个应答或主动上传为 &quot;-&gt; &quot;（几个传感器同时
+发送而冲突时以 &quot;  (N 个传感器同时发送)&quot; 结尾），不是请求的字节为 &quot;?? &quot;。
+SIGINT 或 SIGTERM 结束程序并删除链接。
+</source>
+        <translation>usage: co2sim [options]
+A CO2 sensor as a Modbus RTU slave on a virtual serial line, or several sensors
+sharing it as on an RS-485 line. It publishes the line as the link DIR/COMn, which
+co2panel in DIR opens as port n.
+
+  --dir DIR            directory of the COMn link (default .)
+  --port N             n of COMn, 1-255 (default 1)
+  --address LIST       a sensor at each address of LIST (default 1); a LIST holds
+                       addresses 1-247 and ranges, e.g. 5, 1-3 or 1,2,7-9
+  --ppm V              concentration wanders slowly around V ppm (default 600),
+                       each sensor&apos;s on its own
+  --fixed-ppm V        concentration stays at V ppm
+  --upload-ms N        send a reading frame unasked every N ms (0: never); several
+                       sensors take turns, each sends one every N ms
+  --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)
+  --delay-ms N         answer N ms late
+  --exception C        answer every request with exception code C (1-255)
+  --reply-address A    send replies from address A (1-247), not its own
+  --mute               answer nothing
+  --paced              send at the pace of the baud rate (10 bits a byte), each reply
+                       after a silence of 3.5 characters
+  --baud B             the baud rate of --paced (default 9600)
+  --quiet              do not print the traffic
+  --language zh|en     language of its messages: zh (Chinese) or en (English); by
+                       default the system&apos;s settings decide
+  --help               this text
+
+Faults of single sensors (each LIST naming sensors of --address):
+  --mute-address LIST      these never answer (they still act on requests)
+  --exception-address LIST only these answer every request with an exception,
+                           the code of --exception (default 2)
+  --spoil-address LIST     these send every frame with a wrong CRC
+  --twin-address LIST      a second sensor at each of these, reading %1 ppm apart;
+                           both answer at once and garble each other
+
+Every sensor answers the address read (0x25 to address 250), so with more than one
+sensor the answers collide; a broadcast write (address 0) is done by all, answered
+by none.
+
+Each request is printed as &quot;&lt;- &quot; and its bytes in hex, each reply or upload as
+&quot;-&gt; &quot; (ending in &quot;  (N sensors at once)&quot; when several collided), bytes that are
+no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
+</translation>
+    </message>
+    <message>
+        <source>读取线路出错</source>
+        <translation>reading the line</translation>
+    </message>
+    <message>
+        <source>丢失: 等待发送的帧太多</source>
+        <translation>lost: too many frames wait for the line</translation>
+    </message>
+    <message>
+        <source>%1 个传感器同时发送</source>
+        <translation>%1 sensors at once</translation>
+    </message>
+    <message>
+        <source>丢失: 线路没有接收</source>
+        <translation>lost: the line did not take it</translation>
+    </message>
+    <message>
+        <source>无法创建伪终端</source>
+        <translation>cannot make a pseudo-terminal</translation>
+    </message>
+    <message>
+        <source>%1 不是链接</source>
+        <translation>%1 is not a link</translation>
+    </message>
+    <message>
+        <source>无法替换 %1</source>
+        <translation>cannot replace %1</translation>
+    </message>
+    <message>
+        <source>无法创建链接 %1</source>
+        <translation>cannot make the link %1</translation>
+    </message>
+</context>
+<context>
     <name>CommSetFile</name>
     <message>
         <source>无法建立文件夹 %1</source>
