@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AppendFile</name>
+    <message>
+        <source>文件已被换成另一个文件</source>
+        <translation>the file was replaced by another one</translation>
+    </message>
+    <message>
+        <source>文件所在的文件夹已被删除</source>
+        <translation>the folder of the file was deleted</translation>
+    </message>
+    <message>
+        <source>文件已被删除</source>
+        <translation>the file was deleted</translation>
+    </message>
+    <message>
+        <source>文件已被移走</source>
+        <translation>the file was moved away</translation>
+    </message>
+</context>
+<context>
     <name>BusScanDialog</name>
     <message>
         <source>读数</source>
@@ -117,6 +136,421 @@
     </message>
 </context>
 <context>
+    <name>Co2ctl</name>
+    <message>
+        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
+        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
+    </message>
+</context>
+<context>
+    <name>Co2ctlOptions</name>
+    <message>
+        <source>选项 --%1 不带值</source>
+        <translation>option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>选项 --%1 缺少值</source>
+        <translation>option --%1 needs a value</translation>
+    </message>
+    <message>
+        <source>未知选项 %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan</source>
+        <translation>a command is missing: read, listen, cal get, cal set, addr get, addr set or scan</translation>
+    </message>
+    <message>
+        <source>cal set 缺少值</source>
+        <translation>cal set needs a value</translation>
+    </message>
+    <message>
+        <source>addr set 缺少新地址</source>
+        <translation>addr set needs the new address</translation>
+    </message>
+    <message>
+        <source>%1 后面应为 get 或 set</source>
+        <translation>%1 takes get or set</translation>
+    </message>
+    <message>
+        <source>serve 须写在最前面: co2ctl serve [选项]</source>
+        <translation>serve must come first: co2ctl serve [options]</translation>
+    </message>
+    <message>
+        <source>未知命令 &quot;%1&quot;</source>
+        <translation>unknown command &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>多余的参数 &quot;%1&quot;</source>
+        <translation>unexpected argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>cal set 的值 &quot;%1&quot; 无效，应为 -65535 到 65535 的数</source>
+        <translation>the value &quot;%1&quot; of cal set is not valid: a number from -65535 to 65535 is needed</translation>
+    </message>
+    <message>
+        <source>cal set 的值 &quot;%1&quot; 取整后不在 0-65535 之内</source>
+        <translation>the value &quot;%1&quot; of cal set is not within 0-65535 once rounded</translation>
+    </message>
+    <message>
+        <source>addr set 的新地址 &quot;%1&quot; 无效，应为 1-35</source>
+        <translation>the new address &quot;%1&quot; of addr set is not valid: 1-35 is needed</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效，%3</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
+    </message>
+    <message>
+        <source>应为 %1-%2</source>
+        <translation>%1-%2 is needed</translation>
+    </message>
+    <message>
+        <source>选项 --settings-dir 需要一个文件夹</source>
+        <translation>option --settings-dir needs a folder</translation>
+    </message>
+    <message>
+        <source>应为 4800、9600、14400、19200 等串口支持的速率</source>
+        <translation>a rate the port supports is needed, such as 4800, 9600, 14400 or 19200</translation>
+    </message>
+    <message>
+        <source>选项 --baud 的值 &quot;%1&quot; 不是串口支持的速率（如 4800、9600、14400、19200）</source>
+        <translation>the value &quot;%1&quot; of option --baud is no rate the port supports (such as 4800, 9600, 14400, 19200)</translation>
+    </message>
+    <message>
+        <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
+        <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
+    </message>
+    <message>
+        <source>选项 --%1 只用于 scan</source>
+        <translation>option --%1 is for scan only</translation>
+    </message>
+    <message>
+        <source>选项 --from 的值 %1 大于 --to 的值 %2</source>
+        <translation>the value %1 of --from is above the value %2 of --to</translation>
+    </message>
+    <message>
+        <source>选项 --port 的值 &quot;%1&quot; 无效，应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
+        <translation>the value &quot;%1&quot; of option --port is not valid: COM1-COM255 or a device path (such as /dev/ttyUSB0) is needed</translation>
+    </message>
+    <message>
+        <source>选项 --function 的值 &quot;%1&quot; 是写功能码，读取只用 3 或 4</source>
+        <translation>the value &quot;%1&quot; of option --function is a write function code; reading takes only 3 or 4</translation>
+    </message>
+    <message>
+        <source>选项 --function 的值 &quot;%1&quot; 无效，应为 3 或 4</source>
+        <translation>the value &quot;%1&quot; of option --function is not valid: 3 or 4 is needed</translation>
+    </message>
+    <message>
+        <source>用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|scan|serve [选项]
+完整说明: co2ctl --help
+</source>
+        <translation>Usage: co2ctl read|listen|cal get|cal set VALUE|addr get|addr set ADDRESS|scan|serve [options]
+Full description: co2ctl --help
+</translation>
+    </message>
+    <message>
+        <source>用法: co2ctl &lt;命令&gt; [选项]
+在命令行上读取和设置 CO2 传感器（Modbus RTU，co2ctl 为主站）。
+
+命令:
+  read              读一次测量值，输出浓度（ppm），一行一个数；
+                    用 --registers N 时输出读到的 N 个寄存器，以空格分隔
+  listen            不发送，输出传感器主动上传的每个读数，直到 --count 个
+  cal get           读 CO2误差校正值（起始地址 + 9 的寄存器）
+  cal set 值        写 CO2误差校正值（功能码 6，寄存器 0x0A09），-65535 到 65535，
+                    四舍六入五取偶，负数按 65536 + 值写入
+  addr get          读设备地址（发往地址 250，线路上只能有一个传感器）
+  addr set 新地址   把 --address 的设备改为新地址（1-35），输出传感器应答的地址
+  scan              总线扫描: 依次向 --from 到 --to 的每个地址读寄存器 0（一个），
+                    列出有应答的地址: reading（读数）、exception（异常应答）、
+                    spoiled（收到字节但没有 CRC 正确的完整应答: 线路干扰或两台设备
+                    同用一个地址）；silent（无应答）只在 --all 时列出
+  serve             长期运行，轮询线上的传感器并发布到 MQTT 和 Prometheus
+                    （选项见 co2ctl serve --help）
+
+选项:
+  --port P          串口: COMn（与 co2panel 相同: 设置文件夹中的 COMn 链接，否则
+                    /dev/ttyS{n-1}）或设备路径（如 /dev/ttyUSB0）；
+                    缺省为设置文件夹中 comm.set 的串口
+  --settings-dir DIR  在 DIR 中找 comm.set 和 COMn 链接（与 co2panel 的同名选项相同；
+                    DIR 必须是已有的文件夹；缺省按程序位置选择: 程序目录或
+                    ~/.config/co2panel）
+  --baud B          波特率: 4800、9600、14400、19200 或串口支持的其他速率
+                    （110-256000）；缺省为 comm.set 的波特率，否则 9600
+  --address A       设备地址 1-247（缺省 1）
+  --function F      读功能码 3 或 4（缺省 3）；写功能码一律拒绝
+  --start S         起始地址 0-255（缺省 0）
+  --registers N     read 读的寄存器个数 1-24（缺省 1）
+  --count N         read / listen 的次数（缺省 1；0 表示直到中断）
+  --interval MS     read 的周期 10-60000 毫秒（缺省 1000）
+  --timeout MS      等待应答的时间 10-60000 毫秒（缺省 1000；scan 缺省 100）
+  --retries N       无应答或应答有误时重发的次数 0-100（缺省 0）
+  --csv             CSV 输出: 表头 time,port,address,co2_ppm，每个读数一行，
+                    时间为 ISO 8601 本地时间（毫秒及时区偏移）；scan 的表头为
+                    address,result,co2_ppm,detail，每个有应答的地址一行
+  --from A          scan 的起始地址 1-247（缺省 1）
+  --to A            scan 的结束地址 1-247（缺省 247）
+  --all             scan 也列出无应答（silent）的地址
+  --verbose         在标准错误上输出每个请求和应答的十六进制字节（带毫秒时间）
+  --language zh|en  有译文的消息用 zh (中文) 或 en (英文)；缺省按系统的语言设置
+  --help, -h        本说明
+  --version         版本
+
+数字的写法与 co2panel 相同: 地址、起始地址、个数、时间取整数部分，功能码四舍六入五取偶。
+
+退出状态:
+  0  成功（read --count 0 或 listen 被 SIGINT / SIGTERM 中断时也为 0）；
+     scan: 至少一个地址有应答（中断时按已扫描的地址）
+  1  用法错误
+  2  无法打开串口，或运行中设备断开
+  3  超时无应答（含重试）；scan: 没有任何地址应答
+  4  应答损坏或与请求不符
+  5  Modbus 异常应答
+  6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）
+
+示例:
+  co2ctl read --port COM1
+  co2ctl read --port /dev/ttyUSB0 --count 0 --interval 60000 --csv &gt;&gt; co2.csv
+  co2ctl cal set 750 --port COM1
+  co2ctl addr set 2 --port COM1 &amp;&amp; co2ctl read --port COM1 --address 2
+  co2ctl scan --port /dev/ttyUSB0 --from 1 --to 32 --csv
+</source>
+        <translation>Usage: co2ctl &lt;command&gt; [options]
+Reads and sets a CO2 sensor from the command line (Modbus RTU, co2ctl is the master).
+
+Commands:
+  read              read the measurement once and print the concentration (ppm), one
+                    number a line; with --registers N the N registers read, apart by blanks
+  listen            send nothing; print every reading the sensor uploads unasked, up to
+                    --count of them
+  cal get           read the CO2 correction value (the register at start address + 9)
+  cal set VALUE     write the CO2 correction value (function 6, register 0x0A09),
+                    -65535 to 65535, rounded half to even, a negative value as 65536 + value
+  addr get          read the device address (sent to address 250; only one sensor may be
+                    on the line)
+  addr set ADDRESS  change the device at --address to the new address (1-35) and print the
+                    address the sensor answers from
+  scan              bus scan: read register 0 (one) at each address from --from to --to in
+                    turn and list the addresses that answer: reading, exception (an
+                    exception reply), spoiled (bytes came, but no whole reply with a good CRC:
+                    a disturbed line or two devices at one address); silent (no reply) only
+                    with --all
+  serve             run until stopped, poll the sensors on the line and publish to MQTT and
+                    Prometheus (options: co2ctl serve --help)
+
+Options:
+  --port P          the port: COMn (as in co2panel: the COMn link in the settings folder,
+                    else /dev/ttyS{n-1}) or a device path (such as /dev/ttyUSB0);
+                    by default the port in comm.set in the settings folder
+  --settings-dir DIR  find comm.set and the COMn links in DIR (as co2panel&apos;s option of that
+                    name; DIR must be a folder that exists; by default chosen by where the
+                    program is: its own folder or ~/.config/co2panel)
+  --baud B          baud rate: 4800, 9600, 14400, 19200 or another rate the port supports
+                    (110-256000); by default the rate in comm.set, else 9600
+  --address A       device address 1-247 (default 1)
+  --function F      read function code 3 or 4 (default 3); write function codes are refused
+  --start S         start address 0-255 (default 0)
+  --registers N     how many registers read reads, 1-24 (default 1)
+  --count N         how many times read / listen (default 1; 0 until interrupted)
+  --interval MS     the period of read, 10-60000 ms (default 1000)
+  --timeout MS      how long to wait for a reply, 10-60000 ms (default 1000; scan 100)
+  --retries N       how often to send again after no reply or a wrong one, 0-100 (default 0)
+  --csv             CSV output: the header time,port,address,co2_ppm, then a line per
+                    reading, the time in ISO 8601 local time (milliseconds and the offset
+                    from UTC); scan&apos;s header is address,result,co2_ppm,detail, then a line
+                    per address that answered
+  --from A          the first address scan asks, 1-247 (default 1)
+  --to A            the last address scan asks, 1-247 (default 247)
+  --all             scan lists the silent addresses too
+  --verbose         every request and reply as hexadecimal bytes on standard error (with
+                    the time to the millisecond)
+  --language zh|en  the language of the messages: zh (Chinese) or en (English); by default
+                    the system&apos;s settings decide
+  --help, -h        this text
+  --version         the version
+
+Numbers follow co2panel&apos;s rules: addresses, counts and times take their whole part, the
+function code is rounded half to even.
+
+Exit status:
+  0  success (also when read --count 0 or listen is ended by SIGINT / SIGTERM);
+     scan: at least one address answered (of those scanned, when interrupted)
+  1  usage error
+  2  the port cannot be opened, or the device went away while running
+  3  no reply in time (retries included); scan: no address answered
+  4  spoiled reply, or one that does not match the request
+  5  Modbus exception reply
+  6  standard output cannot be written (disk full, the reader has closed, output still
+     blocked at a stop signal, ...)
+
+Examples:
+  co2ctl read --port COM1
+  co2ctl read --port /dev/ttyUSB0 --count 0 --interval 60000 --csv &gt;&gt; co2.csv
+  co2ctl cal set 750 --port COM1
+  co2ctl addr set 2 --port COM1 &amp;&amp; co2ctl read --port COM1 --address 2
+  co2ctl scan --port /dev/ttyUSB0 --from 1 --to 32 --csv
+</translation>
+    </message>
+</context>
+<context>
+    <name>Co2sim</name>
+    <message>
+        <source>--dir 需要一个文件夹</source>
+        <translation>--dir needs a directory</translation>
+    </message>
+    <message>
+        <source>--language 应为 zh 或 en，不是 &quot;%1&quot;</source>
+        <translation>--language takes zh or en, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 应为 1 到 %2 的地址，如 1,2,5、1-10 或 1-3,7，不是 &quot;%3&quot;</source>
+        <translation>%1 takes addresses from 1 to %2 as in 1,2,5 or 1-10 or 1-3,7, not &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>%1 应为 %2 到 %3 的整数，不是 &quot;%4&quot;</source>
+        <translation>%1 takes a whole number from %2 to %3, not &quot;%4&quot;</translation>
+    </message>
+    <message>
+        <source>%1: 地址 %2 上没有传感器（传感器用 --address 放到线上）</source>
+        <translation>%1: no sensor at address %2 (sensors are put on the line with --address)</translation>
+    </message>
+    <message>
+        <source>选项 %1 不带值</source>
+        <translation>option %1 takes no value</translation>
+    </message>
+    <message>
+        <source>未知选项 &quot;%1&quot;</source>
+        <translation>unknown option &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>选项 %1 缺少值</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>用法: co2sim [选项]
+在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 线路那样共用一条线的
+多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开。
+
+  --dir DIR            COMn 链接所在的文件夹（默认 .）
+  --port N             COMn 的 n，1-255（默认 1）
+  --address LIST       LIST 的每个地址上一个传感器（默认 1）；LIST 由地址 1-247 和
+                       范围组成，如 5、1-3 或 1,2,7-9
+  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化
+  --fixed-ppm V        浓度固定为 V ppm
+  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流
+                       发送，每个传感器每 N 毫秒发送一个
+  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）
+  --delay-ms N         晚 N 毫秒应答
+  --exception C        对每个请求以异常码 C（1-255）应答
+  --reply-address A    以地址 A（1-247）而不是自己的地址发送应答
+  --mute               不应答
+  --paced              按波特率的速度发送（每字节 10 位），每个应答在 3.5 个字符的
+                       静默之后
+  --baud B             --paced 的波特率（默认 9600）
+  --quiet              不输出通信内容
+  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置
+  --help               本说明
+
+单个传感器的故障（每个 LIST 指 --address 中的传感器）:
+  --mute-address LIST      这些传感器从不应答（仍执行请求）
+  --exception-address LIST 只有这些传感器对每个请求以异常应答，异常码为
+                           --exception 的值（默认 2）
+  --spoil-address LIST     这些传感器发送的每个帧 CRC 都错误
+  --twin-address LIST      这些地址上各有第二个传感器，读数相差 %1 ppm；
+                           两者同时应答，互相干扰
+
+每个传感器都应答读地址请求（0x25，发往地址 250），所以线上有多个传感器时应答互相
+冲突；广播写（地址 0）由所有传感器执行，没有传感器应答。
+
+每个请求输出为 &quot;&lt;- &quot; 和十六进制字节，每个应答或主动上传为 &quot;-&gt; &quot;（几个传感器同时
+发送而冲突时以 &quot;  (N 个传感器同时发送)&quot; 结尾），不是请求的字节为 &quot;?? &quot;。
+SIGINT 或 SIGTERM 结束程序并删除链接。
+</source>
+        <translation>usage: co2sim [options]
+A CO2 sensor as a Modbus RTU slave on a virtual serial line, or several sensors
+sharing it as on an RS-485 line. It publishes the line as the link DIR/COMn, which
+co2panel in DIR opens as port n.
+
+  --dir DIR            directory of the COMn link (default .)
+  --port N             n of COMn, 1-255 (default 1)
+  --address LIST       a sensor at each address of LIST (default 1); a LIST holds
+                       addresses 1-247 and ranges, e.g. 5, 1-3 or 1,2,7-9
+  --ppm V              concentration wanders slowly around V ppm (default 600),
+                       each sensor&apos;s on its own
+  --fixed-ppm V        concentration stays at V ppm
+  --upload-ms N        send a reading frame unasked every N ms (0: never); several
+                       sensors take turns, each sends one every N ms
+  --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)
+  --delay-ms N         answer N ms late
+  --exception C        answer every request with exception code C (1-255)
+  --reply-address A    send replies from address A (1-247), not its own
+  --mute               answer nothing
+  --paced              send at the pace of the baud rate (10 bits a byte), each reply
+                       after a silence of 3.5 characters
+  --baud B             the baud rate of --paced (default 9600)
+  --quiet              do not print the traffic
+  --language zh|en     language of its messages: zh (Chinese) or en (English); by
+                       default the system&apos;s settings decide
+  --help               this text
+
+Faults of single sensors (each LIST naming sensors of --address):
+  --mute-address LIST      these never answer (they still act on requests)
+  --exception-address LIST only these answer every request with an exception,
+                           the code of --exception (default 2)
+  --spoil-address LIST     these send every frame with a wrong CRC
+  --twin-address LIST      a second sensor at each of these, reading %1 ppm apart;
+                           both answer at once and garble each other
+
+Every sensor answers the address read (0x25 to address 250), so with more than one
+sensor the answers collide; a broadcast write (address 0) is done by all, answered
+by none.
+
+Each request is printed as &quot;&lt;- &quot; and its bytes in hex, each reply or upload as
+&quot;-&gt; &quot; (ending in &quot;  (N sensors at once)&quot; when several collided), bytes that are
+no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
+</translation>
+    </message>
+    <message>
+        <source>读取线路出错</source>
+        <translation>reading the line</translation>
+    </message>
+    <message>
+        <source>丢失: 等待发送的帧太多</source>
+        <translation>lost: too many frames wait for the line</translation>
+    </message>
+    <message>
+        <source>%1 个传感器同时发送</source>
+        <translation>%1 sensors at once</translation>
+    </message>
+    <message>
+        <source>丢失: 线路没有接收</source>
+        <translation>lost: the line did not take it</translation>
+    </message>
+    <message>
+        <source>无法创建伪终端</source>
+        <translation>cannot make a pseudo-terminal</translation>
+    </message>
+    <message>
+        <source>%1 不是链接</source>
+        <translation>%1 is not a link</translation>
+    </message>
+    <message>
+        <source>无法替换 %1</source>
+        <translation>cannot replace %1</translation>
+    </message>
+    <message>
+        <source>无法创建链接 %1</source>
+        <translation>cannot make the link %1</translation>
+    </message>
+</context>
+<context>
+    <name>CommSetFile</name>
+    <message>
+        <source>无法建立文件夹 %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>CO2 传感器调试工具 (Modbus RTU)</source>
@@ -172,6 +606,57 @@
     </message>
 </context>
 <context>
+    <name>ConfigFile</name>
+    <message>
+        <source>配置文件 %1 第 %2 行: %3</source>
+        <translation>configuration file %1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>应为 键 = 值</source>
+        <translation>key = value is needed</translation>
+    </message>
+    <message>
+        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
+        <translation>no password in the configuration file: use mqtt-password-file</translation>
+    </message>
+    <message>
+        <source>%1 的值应为 true 或 false</source>
+        <translation>the value of %1 must be true or false</translation>
+    </message>
+    <message>
+        <source>未知的键 &quot;%1&quot;</source>
+        <translation>unknown key &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>configuration file</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 无法读取：%2</source>
+        <translation>configuration file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 太大（超过 64 KiB）</source>
+        <translation>configuration file %1 is too large (over 64 KiB)</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>无法写出到标准输出：%1</source>
+        <translation>cannot write to standard output: %1</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <comment>a port and its device</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>串口 %1：%2</source>
+        <translation>port %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>DeviceAddress</name>
     <message>
         <source>你输入的原设备地址格式有误!</source>
@@ -191,6 +676,84 @@
     </message>
 </context>
 <context>
+    <name>Diagnostics</name>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>CSV: %1</source>
+        <translation>CSV: %1</translation>
+    </message>
+    <message>
+        <source>CSV 无法写入 %1: %2</source>
+        <translation>CSV cannot be written to %1: %2</translation>
+    </message>
+    <message>
+        <source>停止CSV记录</source>
+        <translation>Stop the CSV file</translation>
+    </message>
+    <message>
+        <source>读数记录到CSV…</source>
+        <translation>Readings to CSV…</translation>
+    </message>
+    <message>
+        <source>读数记录到CSV文件</source>
+        <translation>Readings to a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>EntryKind</name>
+    <message>
+        <source>不存在</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>管道</source>
+        <translation>FIFO</translation>
+    </message>
+    <message>
+        <source>字符设备</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>块设备</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>the link leads to no file</translation>
+    </message>
+    <message>
+        <source>不是普通文件（是%1）</source>
+        <translation>not a regular file (a %1)</translation>
+    </message>
+</context>
+<context>
     <name>FieldChecks</name>
     <message>
         <source>你输入的设备地址格式有误!</source>
@@ -206,6 +769,274 @@
     </message>
 </context>
 <context>
+    <name>FileChecks</name>
+    <message>
+        <source>%1 %2 不存在</source>
+        <translation>%1 %2 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是普通文件</source>
+        <translation>%1 %2 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 %2 没有读权限</source>
+        <translation>%1 %2 cannot be read: no permission</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可写，请 chmod o-w</source>
+        <translation>%1 %2 is writable by other users: chmod o-w</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可读或同组可写，请 chmod 600 或 640</source>
+        <translation>%1 %2 is readable by other users or writable by its group: chmod 600 or 640</translation>
+    </message>
+    <message>
+        <source>密码文件</source>
+        <translation>password file</translation>
+    </message>
+    <message>
+        <source>%1 %2 无法读取：%3</source>
+        <translation>%1 %2 cannot be read: %3</translation>
+    </message>
+    <message>
+        <source>%1 %2 太大：第一行应为密码</source>
+        <translation>%1 %2 is too large: its first line must be the password</translation>
+    </message>
+    <message>
+        <source>%1 %2 的第一行是空的</source>
+        <translation>the first line of %1 %2 is empty</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>超出磁盘配额</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>文件超过允许的大小</source>
+        <translation>file larger than allowed</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>no permission</translation>
+    </message>
+    <message>
+        <source>文件系统只读</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>路径中有一项不是文件夹</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>是文件夹，不是文件</source>
+        <translation>a folder, not a file</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>disk input/output error</translation>
+    </message>
+    <message>
+        <source>读取方已关闭</source>
+        <translation>the reader has closed</translation>
+    </message>
+    <message>
+        <source>另一端没有程序读取</source>
+        <translation>no program reads at the other end</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>file name too long</translation>
+    </message>
+    <message>
+        <source>链接层数太多</source>
+        <translation>too many levels of links</translation>
+    </message>
+    <message>
+        <source>打开的文件太多</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>文件正被占用</source>
+        <translation>file busy</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>file exists</translation>
+    </message>
+    <message>
+        <source>没有打开以供写入</source>
+        <translation>not open for writing</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>系统错误 %1（%2）</source>
+        <translation>system error %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>FrameMeaning</name>
+    <message>
+        <source>广播</source>
+        <translation>broadcast</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>查询浓度 %1</source>
+        <translation>Query CO2, %1</translation>
+    </message>
+    <message>
+        <source>读校正值 %1</source>
+        <translation>Read correction value, %1</translation>
+    </message>
+    <message>
+        <source>读寄存器 %1 起 %2 个 %3</source>
+        <translation>Read %2 registers from %1, %3</translation>
+    </message>
+    <message>
+        <source>写校正值 %1 %2</source>
+        <translation>Write correction value %1, %2</translation>
+    </message>
+    <message>
+        <source>%1 改为 %2</source>
+        <translation>Change %1 to %2</translation>
+    </message>
+    <message>
+        <source>写寄存器 %1 = %2 %3</source>
+        <translation>Write register %1 = %2, %3</translation>
+    </message>
+    <message>
+        <source>较早请求的应答 %1%2，不显示</source>
+        <translation>Reply to an earlier request: %1%2, not shown</translation>
+    </message>
+    <message>
+        <source>迟到应答 %1</source>
+        <translation>Late reply: %1</translation>
+    </message>
+    <message>
+        <source>无应答 (只收到非本请求的帧)</source>
+        <translation>No reply (only frames for another request)</translation>
+    </message>
+    <message>
+        <source>应答不完整 (只收到 %1 字节)</source>
+        <translation>Incomplete reply (only %1 bytes)</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>功能码 %1 %2</source>
+        <translation>Function %1, %2</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <comment>the address a sensor answered</comment>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>浓度 %1 ppm</source>
+        <translation>CO2 %1 ppm</translation>
+    </message>
+    <message>
+        <source>校正值 %1</source>
+        <translation>Correction value %1</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>Registers %1</translation>
+    </message>
+    <message>
+        <source>已写入校正值 %1</source>
+        <translation>Correction value %1 written</translation>
+    </message>
+    <message>
+        <source>已改为地址 %1</source>
+        <translation>Address changed to %1</translation>
+    </message>
+    <message>
+        <source>已写入 %1</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <source>异常应答 %1 %2</source>
+        <translation>Exception %1 %2</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>未请求的帧</source>
+        <translation>Unasked frame</translation>
+    </message>
+    <message>
+        <source>主动上传 浓度 %1 ppm</source>
+        <translation>Upload: CO2 %1 ppm</translation>
+    </message>
+    <message>
+        <source>迟到应答 %1 ms</source>
+        <translation>Late reply %1 ms</translation>
+    </message>
+    <message>
+        <source>应答 %1 ms</source>
+        <translation>Reply %1 ms</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Incomplete reply</translation>
+    </message>
+    <message>
+        <source>非本请求的应答</source>
+        <translation>Mismatched reply</translation>
+    </message>
+</context>
+<context>
+    <name>LineWriter</name>
+    <message>
+        <source>停止时输出仍被阻塞（读取方没有读取）</source>
+        <translation>output still blocked at the stop (the reader does not read)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>串口映射</source>
+        <translation>Ports</translation>
+    </message>
+    <message>
+        <source>COM 端口与串口设备的对应 (Ctrl+M)</source>
+        <translation>Port mapping: which serial device each COM port leads to (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>哪些地址有传感器应答 (Ctrl+B)</source>
+        <translation>Which addresses a sensor answers at (Ctrl+B)</translation>
+    </message>
+</context>
+<context>
     <name>MeasurementQuery</name>
     <message>
         <source>你输入的数据长度格式有误!</source>
@@ -214,6 +1045,17 @@
     <message>
         <source>你输入的数据长度格式有误,正确的值应该为1-24!</source>
         <translation>The data length you typed is not valid; it must be from 1 to 24!</translation>
+    </message>
+</context>
+<context>
+    <name>Metrics</name>
+    <message>
+        <source>这里的 civetweb（prometheus-cpp 的 HTTP 服务）不支持 IPv6，请用 IPv4 地址</source>
+        <translation>this system&apos;s civetweb (prometheus-cpp&apos;s HTTP server) has no IPv6: use an IPv4 address</translation>
+    </message>
+    <message>
+        <source>端口已被占用或地址不属于本机（%1）</source>
+        <translation>the port is taken or the address is not this machine&apos;s (%1)</translation>
     </message>
 </context>
 <context>
@@ -261,6 +1103,86 @@
     <message>
         <source>未定义的异常</source>
         <translation>undefined exception</translation>
+    </message>
+</context>
+<context>
+    <name>MqttClient</name>
+    <message>
+        <source>代理关闭了连接</source>
+        <translation>the broker closed the connection</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有建立连接</source>
+        <translation>no connection within %1 s</translation>
+    </message>
+    <message>
+        <source>无法解析主机名 %1</source>
+        <translation>cannot resolve the host name %1</translation>
+    </message>
+</context>
+<context>
+    <name>MqttPayloads</name>
+    <message>
+        <source>主题不能为空</source>
+        <translation>a topic cannot be empty</translation>
+    </message>
+    <message>
+        <source>发布的主题不能含通配符 + 或 #</source>
+        <translation>a topic published to cannot hold the wildcards + or #</translation>
+    </message>
+    <message>
+        <source>以 $ 开头的主题留给代理自己</source>
+        <translation>topics starting with $ are the broker&apos;s own</translation>
+    </message>
+    <message>
+        <source>主题不能含 NUL 字符</source>
+        <translation>a topic cannot hold a NUL character</translation>
+    </message>
+</context>
+<context>
+    <name>OpenFailure</name>
+    <message>
+        <source>串口未打开：没有选择端口</source>
+        <translation>Port not open: no port selected</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：设备不存在</source>
+        <translation>Port %1 not open: no such device</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：没有权限。请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录</source>
+        <translation>Port %1 not open: no permission. Add your user to the group dialout (sudo usermod -aG dialout $USER), then log in again</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：已被其他程序占用</source>
+        <translation>Port %1 not open: held by another program</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：不是串口设备</source>
+        <translation>Port %1 not open: not a serial device</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开</source>
+        <translation>Port %1 not open</translation>
+    </message>
+    <message>
+        <source>设备已被拔出或移除</source>
+        <translation>the device was unplugged or removed</translation>
+    </message>
+    <message>
+        <source>设备已断开，不再响应</source>
+        <translation>the device went away and no longer responds</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFormat</name>
+    <message>
+        <source>发送</source>
+        <translation>TX</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>RX</translation>
     </message>
 </context>
 <context>
@@ -443,10 +1365,607 @@
     </message>
 </context>
 <context>
+    <name>PortSurvey</name>
+    <message>
+        <source>默认</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>存在</source>
+        <translation>exists</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>不是设备（%1）</source>
+        <translation>no device (%1)</translation>
+    </message>
+    <message>
+        <source>串口设备:</source>
+        <translation>Serial devices:</translation>
+    </message>
+    <message>
+        <source>(没有找到)</source>
+        <translation>(none found)</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>by-id 名称</source>
+        <translation>by-id name</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>厂商</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>COM 端口 (设置文件夹 %1):</source>
+        <translation>COM ports (settings folder %1):</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+</context>
+<context>
     <name>RequestSteps</name>
     <message>
         <source>打开串口出错，请确定串口是否已被占用</source>
         <translation>Cannot open the serial port; is it in use by another program?</translation>
+    </message>
+</context>
+<context>
+    <name>Runner</name>
+    <message>
+        <source>已中断，未收到应答</source>
+        <translation>interrupted before a reply came</translation>
+    </message>
+    <message>
+        <source>传感器应答的地址是 %1，不是 %2</source>
+        <translation>the sensor answered with address %1, not %2</translation>
+    </message>
+    <message>
+        <source>Modbus 异常 %1（%2）</source>
+        <translation>Modbus exception %1 (%2)</translation>
+    </message>
+    <message>
+        <source>应答损坏（CRC 错误或不完整）:%1</source>
+        <translation>spoiled reply (bad CRC or incomplete):%1</translation>
+    </message>
+    <message>
+        <source>应答与请求不符:%1</source>
+        <translation>the reply does not match the request:%1</translation>
+    </message>
+    <message>
+        <source>%1 毫秒内没有应答（共发送 %2 次）</source>
+        <translation>no reply within %1 ms (requests sent: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>ScanCommand</name>
+    <message>
+        <source>扫描 %1/%2（地址 %3），%4 个有应答</source>
+        <translation>scanning %1/%2 (address %3), %4 answered</translation>
+    </message>
+</context>
+<context>
+    <name>ScanOutput</name>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>应答损坏</source>
+        <translation>Spoiled</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>Silent</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>浓度(ppm)</source>
+        <translation>CO2 (ppm)</translation>
+    </message>
+    <message>
+        <source>应答 %1 ms</source>
+        <translation>reply in %1 ms</translation>
+    </message>
+    <message>
+        <source>只收到回答其他请求的帧:%1</source>
+        <translation>only frames answering another request:%1</translation>
+    </message>
+    <message>
+        <source>CRC 错误或不完整（线路干扰，或两台设备同用此地址）:%1</source>
+        <translation>bad CRC or incomplete (a disturbed line, or two devices at this address):%1</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>没有地址应答</source>
+        <translation>none answered</translation>
+    </message>
+    <message>
+        <source>%1 个地址有应答</source>
+        <translation>%1 answered</translation>
+    </message>
+    <message>
+        <source>扫描中止：扫描了地址 %1-%2 中的 %3 个，%4</source>
+        <translation>scan cut short: %3 of addresses %1-%2 asked, %4</translation>
+    </message>
+    <message>
+        <source>扫描了地址 %1-%2（%3 个），%4</source>
+        <translation>scanned addresses %1-%2 (%3 in all), %4</translation>
+    </message>
+    <message>
+        <source>扫描已中断：扫描了地址 %1-%2 中的 %3 个，%4</source>
+        <translation>scan interrupted: %3 of addresses %1-%2 asked, %4</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComm</name>
+    <message>
+        <source>串口 %1 未打开：设备已断开</source>
+        <translation>Port %1 not open: the device went away</translation>
+    </message>
+    <message>
+        <source>%1，等待重新接入</source>
+        <translation>%1; waiting for it to come back</translation>
+    </message>
+</context>
+<context>
+    <name>ServeMain</name>
+    <message>
+        <source>完整说明: co2ctl serve --help</source>
+        <translation>Full description: co2ctl serve --help</translation>
+    </message>
+    <message>
+        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
+        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
+    </message>
+    <message>
+        <source>CA 证书</source>
+        <translation>CA certificate</translation>
+    </message>
+    <message>
+        <source>客户端证书</source>
+        <translation>client certificate</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>private key file</translation>
+    </message>
+</context>
+<context>
+    <name>ServeOptions</name>
+    <message>
+        <source>多余的参数 &quot;%1&quot;</source>
+        <translation>unexpected argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>密码不从命令行或配置文件读取：请用 --mqtt-password-file 指定密码文件</source>
+        <translation>the password is not read from the command line or the configuration file: name a password file with --mqtt-password-file</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不带值</source>
+        <translation>option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>选项 --%1 缺少值</source>
+        <translation>option --%1 needs a value</translation>
+    </message>
+    <message>
+        <source>未知选项 %1（co2ctl serve --help 列出 serve 的选项）</source>
+        <translation>unknown option %1 (co2ctl serve --help lists serve&apos;s options)</translation>
+    </message>
+    <message>
+        <source>选项 --address 的值 &quot;%1&quot; 无效，应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
+        <translation>the value &quot;%1&quot; of option --address is not valid: addresses 1-247 are needed, such as 1, 1,2,5 or 1-10</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效，应为 %3-%4</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3-%4 is needed</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值不能为空</source>
+        <translation>the value of option --%1 cannot be empty</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效：%3</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
+    </message>
+    <message>
+        <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效，应为 地址:端口，如 127.0.0.1:9101 或 [::1]:9101</source>
+        <translation>the value &quot;%1&quot; of option --metrics-listen is not valid: address:port is needed, such as 127.0.0.1:9101 or [::1]:9101</translation>
+    </message>
+    <message>
+        <source>选项 --%1 需要 --mqtt-host</source>
+        <translation>option --%1 needs --mqtt-host</translation>
+    </message>
+    <message>
+        <source>缺少 --mqtt-host 或 --metrics-listen：读数无处发布</source>
+        <translation>--mqtt-host or --metrics-listen is missing: the readings would go nowhere</translation>
+    </message>
+    <message>
+        <source>选项 --mqtt-password-file 需要 --mqtt-user</source>
+        <translation>option --mqtt-password-file needs --mqtt-user</translation>
+    </message>
+    <message>
+        <source>选项 --mqtt-cert 和 --mqtt-key 须同时给出</source>
+        <translation>options --mqtt-cert and --mqtt-key go together</translation>
+    </message>
+    <message>
+        <source>选项 --mqtt-cert 需要 --mqtt-cafile（TLS）</source>
+        <translation>option --mqtt-cert needs --mqtt-cafile (TLS)</translation>
+    </message>
+    <message>
+        <source>用法: co2ctl serve [选项]
+长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）
+和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。
+
+串口与轮询:
+  --port P              串口: COMn 或设备路径（如 /dev/serial/by-id/...）；缺省为 comm.set 的串口
+  --baud B              波特率（缺省为 comm.set 的波特率，否则 9600）
+  --settings-dir DIR    在 DIR 中找 comm.set 和 COMn 链接
+  --address LIST        设备地址: 1,2,5、1-10 或混合（1-247，缺省 1）
+  --function F          读功能码 3 或 4（缺省 3）
+  --interval MS         每轮（所有地址各读一次）的周期 10-3600000 毫秒（缺省 10000）；
+                        一轮超过周期时下一轮立即开始
+  --timeout MS          等待应答的时间 10-60000 毫秒（缺省 1000）
+  --retries N           无应答或应答有误时重发的次数 0-100（缺省 0）
+
+MQTT（给出 --mqtt-host 时启用）:
+  --mqtt-host HOST      代理的主机名或地址
+  --mqtt-port N         端口（缺省 1883，TLS 时 8883）
+  --mqtt-client-id ID   客户端标识（缺省 co2ctl-&lt;节点名&gt;）
+  --mqtt-user USER      用户名
+  --mqtt-password-file F  密码文件（第一行为密码；文件不得让其他用户读写）；
+                        密码不从命令行或配置文件读取
+  --mqtt-cafile F       CA 证书：给出时用 TLS 连接并校验代理的证书和主机名
+  --mqtt-cert F         客户端证书（与 --mqtt-key 一起）
+  --mqtt-key F          客户端私钥（文件不得让其他用户读写）
+  --mqtt-qos 0|1        发布的 QoS（缺省 1）
+  --mqtt-topic BASE     主题前缀（缺省 co2panel/&lt;主机名&gt;）
+  --ha-prefix P         Home Assistant 自动发现前缀（缺省 homeassistant）
+  --no-ha               不发布 Home Assistant 自动发现配置
+
+Prometheus:
+  --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）
+
+其他:
+  --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；
+                        命令行上的选项优先
+  --verbose             另外输出串口和 MQTT 的每条通信
+  --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）
+  --help, -h            本说明
+
+标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。
+SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
+
+退出状态:
+  0  正常停止
+  1  用法错误（选项、配置文件、密码或证书文件）
+  2  启动时无法打开串口
+  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听
+
+示例:
+  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2ctl serve --config /etc/co2panel/serve.conf
+</source>
+        <translation>Usage: co2ctl serve [options]
+Runs until stopped: polls every sensor on one serial line and publishes the readings to MQTT
+(with Home Assistant discovery) and Prometheus. One request on the line at a time; a sensor
+that does not answer delays only its own time-out.
+
+Line and polling:
+  --port P              the port: COMn or a device path (such as /dev/serial/by-id/...);
+                        by default the port in comm.set
+  --baud B              baud rate (by default the rate in comm.set, else 9600)
+  --settings-dir DIR    find comm.set and the COMn links in DIR
+  --address LIST        device addresses: 1,2,5, 1-10 or both (1-247, default 1)
+  --function F          read function code 3 or 4 (default 3)
+  --interval MS         the period of a round (each address read once), 10-3600000 ms
+                        (default 10000); a round longer than that starts the next at once
+  --timeout MS          how long to wait for a reply, 10-60000 ms (default 1000)
+  --retries N           how often to send again after no reply or a wrong one, 0-100
+                        (default 0)
+
+MQTT (on when --mqtt-host is given):
+  --mqtt-host HOST      the broker&apos;s host name or address
+  --mqtt-port N         its port (default 1883, with TLS 8883)
+  --mqtt-client-id ID   client id (default co2ctl-&lt;node name&gt;)
+  --mqtt-user USER      user name
+  --mqtt-password-file F  password file (the password on its first line; other users may
+                        neither read nor write it); the password is never read from the
+                        command line or the configuration file
+  --mqtt-cafile F       CA certificate: given, the connection uses TLS and checks the
+                        broker&apos;s certificate and host name
+  --mqtt-cert F         client certificate (with --mqtt-key)
+  --mqtt-key F          client private key (other users may neither read nor write it)
+  --mqtt-qos 0|1        the QoS of what is published (default 1)
+  --mqtt-topic BASE     topic prefix (default co2panel/&lt;host name&gt;)
+  --ha-prefix P         Home Assistant discovery prefix (default homeassistant)
+  --no-ha               publish no Home Assistant discovery configuration
+
+Prometheus:
+  --metrics-listen A:P  serve /metrics on address:port (such as 127.0.0.1:9101; default
+                        none)
+
+Other:
+  --config FILE         read options from an INI file (keys are the long option names, such
+                        as mqtt-host = localhost); options on the command line win
+  --verbose             also print every message on the line and to and from MQTT
+  --language zh|en      the language of the messages: zh (Chinese) or en (English) (on the
+                        command line only)
+  --help, -h            this text
+
+One line on standard error for every change of state (a sensor online or offline, the broker
+connected or lost, the line lost or back).
+SIGINT / SIGTERM: publishes offline, then ends normally (status 0).
+
+Exit status:
+  0  stopped normally
+  1  usage error (options, configuration file, password or certificate files)
+  2  the port cannot be opened at the start
+  7  the MQTT broker cannot be reached at the start (or refuses the login), or
+     --metrics-listen cannot be listened on
+
+Examples:
+  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2ctl serve --config /etc/co2panel/serve.conf
+</translation>
+    </message>
+</context>
+<context>
+    <name>Service</name>
+    <message>
+        <source>正常</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>非本请求的应答</source>
+        <translation>mismatched reply</translation>
+    </message>
+    <message>
+        <source>无法在 %1 上提供指标：%2</source>
+        <translation>cannot serve metrics on %1: %2</translation>
+    </message>
+    <message>
+        <source>串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮</source>
+        <translation>port %1 open (%2 baud), polling addresses %3, a round every %4 ms</translation>
+    </message>
+    <message>
+        <source>Prometheus 指标: http://%1/metrics</source>
+        <translation>Prometheus metrics: http://%1/metrics</translation>
+    </message>
+    <message>
+        <source>MQTT 无法启动：%1</source>
+        <translation>MQTT cannot start: %1</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>stopping</translation>
+    </message>
+    <message>
+        <source>地址 %1 在线（%2 ppm）</source>
+        <translation>address %1 online (%2 ppm)</translation>
+    </message>
+    <message>
+        <source>地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）</source>
+        <translation>address %1 offline: no good reply %2 times in a row (the last: %3)</translation>
+    </message>
+    <message>
+        <source>串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开</source>
+        <translation>port %1 lost: %2; every address offline, reopening tried every %3 s</translation>
+    </message>
+    <message>
+        <source>串口 %1 已恢复，继续轮询</source>
+        <translation>port %1 back, polling again</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接 %1</source>
+        <translation>MQTT connected to %1</translation>
+    </message>
+    <message>
+        <source>MQTT 无法连接 %1：%2</source>
+        <translation>MQTT cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>MQTT 重连 %1 未成功：%2；继续重试</source>
+        <translation>MQTT reconnecting to %1 failed: %2; trying again</translation>
+    </message>
+    <message>
+        <source>MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）</source>
+        <translation>MQTT connection to %1 lost: %2; polling goes on, reconnecting by itself (after 1 s, at most every 60 s)</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFolder</name>
+    <message>
+        <source>设置文件夹 %1 不存在</source>
+        <translation>The settings folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>设置文件夹 %1 不是文件夹（是%2）</source>
+        <translation>The settings folder %1 is not a folder (a %2)</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>未选择串口</source>
+        <translation>No port selected</translation>
+    </message>
+    <message>
+        <source>%1 未打开</source>
+        <translation>%1 not open</translation>
+    </message>
+    <message>
+        <source>%1 %2 已打开</source>
+        <translation>%1 %2 open</translation>
+    </message>
+    <message>
+        <source>通信记录</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>打开通信记录 (Ctrl+L)</source>
+        <translation>Open the traffic record (Ctrl+L)</translation>
+    </message>
+    <message>
+        <source>尚未发送请求</source>
+        <translation>No request sent yet</translation>
+    </message>
+    <message>
+        <source>请求 %1  正常 %2  迟到 %3  无应答 %4  CRC错误 %5  异常 %6  不符 %7</source>
+        <translation>Sent %1  OK %2  Late %3  None %4  CRC %5  Exc. %6  Other %7</translation>
+    </message>
+</context>
+<context>
+    <name>Sweep</name>
+    <message>
+        <source>设备已断开</source>
+        <translation>the device went away</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficRecorder</name>
+    <message>
+        <source>发</source>
+        <comment>sent</comment>
+        <translation>TX</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <comment>received</comment>
+        <translation>RX</translation>
+    </message>
+    <message>
+        <source>扫描 %1</source>
+        <translation>Scan: %1</translation>
+    </message>
+    <message>
+        <source>设备已断开</source>
+        <translation>Device disconnected</translation>
+    </message>
+    <message>
+        <source>设备已重新接入，串口已重新打开</source>
+        <translation>Device back, port open again</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficWindow</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>通信记录 — %1</source>
+        <translation>Traffic record — %1</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>已保存 %1 行到 %2</source>
+        <translation>Lines saved to %2: %1</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1: %2（原文件未改动）</source>
+        <translation>Cannot save to %1: %2 (the file there is unchanged)</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1: %2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
+    <message>
+        <source>保存通信记录</source>
+        <translation>Save the traffic record</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendView</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>No readings yet</translation>
+    </message>
+    <message>
+        <source>当前 %1 ppm   最小 %2   最大 %3   平均 %4</source>
+        <translation>Now %1 ppm   Min %2   Max %3   Mean %4</translation>
     </message>
 </context>
 <context>

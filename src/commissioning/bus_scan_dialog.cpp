@@ -50,7 +50,7 @@ QString detailText(const ScanResult &r)
     case ScanVerdict::Reading: return BusScanDialog::tr("应答 %1 ms").arg(r.elapsedMs);
     case ScanVerdict::Exception:
         return BusScanDialog::tr("异常码 %1 %2")
-            .arg(FormatHex(r.exceptionCode), translatedExceptionName(r.exceptionCode));
+            .arg(FormatHex(r.exceptionCode), exceptionName(r.exceptionCode));
     case ScanVerdict::Spoiled:
         if (r.mismatch)
             return BusScanDialog::tr("只收到回答其他请求的帧:%1").arg(replyText(r.bytes));

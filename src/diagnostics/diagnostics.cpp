@@ -53,7 +53,7 @@ void Diagnostics::addTrendTab(QTabWidget *tabs)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    tabs->addTab(page, QStringLiteral("趋势"));
+    tabs->addTab(page, tr("趋势"));
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page, layout](int index) {
         if (trendView_ || tabs->widget(index) != page)
             return;
@@ -93,9 +93,9 @@ void Diagnostics::writeReading(const QDateTime &at, int address, int ppm)
 QString Diagnostics::csvState() const
 {
     if (csv_.active())
-        return QStringLiteral("CSV: %1").arg(csv_.path());
+        return tr("CSV: %1").arg(csv_.path());
     if (!csv_.error().isEmpty())
-        return QStringLiteral("CSV 无法写入 %1: %2").arg(csv_.path(), csv_.error());
+        return tr("CSV 无法写入 %1: %2").arg(csv_.path(), csv_.error());
     return {};
 }
 
@@ -103,15 +103,14 @@ void Diagnostics::showCsvState()
 {
     statusLine_->showCsv(csvState());
     if (csvButton_)
-        csvButton_->setText(csv_.active() ? QStringLiteral("停止CSV记录")
-                                          : QStringLiteral("读数记录到CSV…"));
+        csvButton_->setText(csv_.active() ? tr("停止CSV记录") : tr("读数记录到CSV…"));
 }
 
 void Diagnostics::chooseCsvFile()
 {
     const QString path = QFileDialog::getSaveFileName(
-        trafficWindow_, QStringLiteral("读数记录到CSV文件"),
-        QDir::home().filePath("co2-readings.csv"), QStringLiteral("CSV 文件 (*.csv)"), nullptr,
+        trafficWindow_, tr("读数记录到CSV文件"), QDir::home().filePath("co2-readings.csv"),
+        tr("CSV 文件 (*.csv)"), nullptr,
         QFileDialog::DontConfirmOverwrite); // the readings are appended
     if (!path.isEmpty())
         startCsv(path);

@@ -19,8 +19,8 @@ TrafficRecord::Direction directionOf(const Judgement &j)
 QString directionText(TrafficRecord::Direction direction)
 {
     switch (direction) {
-    case TrafficRecord::Direction::Out: return QStringLiteral("发");
-    case TrafficRecord::Direction::In: return QStringLiteral("收");
+    case TrafficRecord::Direction::Out: return TrafficRecorder::tr("发", "sent");
+    case TrafficRecord::Direction::In: return TrafficRecorder::tr("收", "received");
     case TrafficRecord::Direction::Event: break;
     }
     return QStringLiteral("--");
@@ -43,7 +43,7 @@ QString recordLine(const TrafficRecord &record)
 
 QString scanMeaning(const Judgement &judgement)
 {
-    return QStringLiteral("扫描 ") + judgementMeaning(judgement);
+    return TrafficRecorder::tr("扫描 %1").arg(judgementMeaning(judgement));
 }
 
 void TrafficRecorder::listenTo(PendingRequests &pending)
@@ -103,16 +103,16 @@ void TrafficRecorder::takeScan(const Judgement &j, const QDateTime &at)
 
 void TrafficRecorder::deviceLost(const QDateTime &at)
 {
-    emit recorded(
-        TrafficRecord{at, TrafficRecord::Direction::Event, {}, QStringLiteral("设备已断开")});
-    lastOutcome_ = QStringLiteral("设备已断开");
+    const QString text = tr("设备已断开");
+    emit recorded(TrafficRecord{at, TrafficRecord::Direction::Event, {}, text});
+    lastOutcome_ = text;
     emit gap(at);
     emit outcomeChanged();
 }
 
 void TrafficRecorder::portReopened(const QDateTime &at)
 {
-    const QString text = QStringLiteral("设备已重新接入，串口已重新打开");
+    const QString text = tr("设备已重新接入，串口已重新打开");
     emit recorded(TrafficRecord{at, TrafficRecord::Direction::Event, {}, text});
     lastOutcome_ = text;
     emit outcomeChanged();

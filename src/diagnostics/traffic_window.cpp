@@ -32,11 +32,11 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 TrafficWindow::TrafficWindow(TrafficLog &log, const QString &version, QWidget *parent)
     : QWidget(parent, Qt::Window), log_(log), tabs_(new QTabWidget(this)),
       model_(new TrafficRecordModel(TrafficLog::MaxLines, this)), view_(new QListView),
-      pause_(button(QStringLiteral("暂停"), "cmdPause", this)), buttons_(new QHBoxLayout),
+      pause_(button(tr("暂停"), "cmdPause", this)), buttons_(new QHBoxLayout),
       note_(new QLabel(this))
 {
     setObjectName("trafficWindow");
-    setWindowTitle(QStringLiteral("通信记录 — %1").arg(version));
+    setWindowTitle(tr("通信记录 — %1").arg(version));
     resize(780, 480);
 
     view_->setObjectName("trafficView");
@@ -54,7 +54,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, const QString &version, QWidget *p
     view_->setFont(font);
     const QFontMetricsF metrics(font);
     model_->setCharSize(QSizeF(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height()));
-    auto *copy = new QAction(QStringLiteral("复制"), view_);
+    auto *copy = new QAction(tr("复制"), view_);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     view_->addAction(copy);
@@ -65,8 +65,8 @@ TrafficWindow::TrafficWindow(TrafficLog &log, const QString &version, QWidget *p
     auto *recordLayout = new QVBoxLayout(record);
     recordLayout->addWidget(view_);
     pause_->setCheckable(true);
-    auto *clear = button(QStringLiteral("清除"), "cmdClear", this);
-    auto *save = button(QStringLiteral("保存…"), "cmdSave", this);
+    auto *clear = button(tr("清除"), "cmdClear", this);
+    auto *save = button(tr("保存…"), "cmdSave", this);
     buttons_->addWidget(pause_);
     buttons_->addWidget(clear);
     buttons_->addWidget(save);
@@ -75,7 +75,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, const QString &version, QWidget *p
     note_->setObjectName("trafficNote");
     note_->setTextFormat(Qt::PlainText);
     recordLayout->addWidget(note_);
-    tabs_->addTab(record, QStringLiteral("记录"));
+    tabs_->addTab(record, tr("记录"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
@@ -103,7 +103,7 @@ void TrafficWindow::setPaused(bool paused)
 {
     paused_ = paused;
     pause_->setChecked(paused);
-    pause_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    pause_->setText(paused ? tr("继续") : tr("暂停"));
     if (!paused)
         flush();
 }
@@ -119,10 +119,11 @@ bool TrafficWindow::saveRecord(const QString &path)
     const bool existed = QFileInfo(path).isFile();
     const bool saved = log_.save(path, &error);
     if (saved)
-        showNote(QStringLiteral("已保存 %1 行到 %2").arg(log_.size()).arg(path));
+        showNote(tr("已保存 %1 行到 %2").arg(log_.size()).arg(path));
+    else if (existed)
+        showNote(tr("无法保存到 %1: %2（原文件未改动）").arg(path, error));
     else
-        showNote(QStringLiteral("无法保存到 %1: %2%3")
-                     .arg(path, error, existed ? QStringLiteral("（原文件未改动）") : QString()));
+        showNote(tr("无法保存到 %1: %2").arg(path, error));
     return saved;
 }
 
@@ -142,9 +143,9 @@ void TrafficWindow::copySelection()
 
 void TrafficWindow::chooseFileAndSave()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存通信记录"), QDir::home().filePath("co2panel-traffic.txt"),
-        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"),
+                                                      QDir::home().filePath("co2panel-traffic.txt"),
+                                                      tr("文本文件 (*.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         saveRecord(path);
 }

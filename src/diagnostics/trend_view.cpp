@@ -128,7 +128,7 @@ TrendView::TrendView(const TrendData &readings, QWidget *parent)
     chart->legend()->hide();
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(kTimeTicks);
-    timeAxis_->setTitleText(QStringLiteral("时间"));
+    timeAxis_->setTitleText(tr("时间"));
     ppmAxis_->setTitleText(QStringLiteral("CO2 (ppm)"));
     ppmAxis_->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
@@ -214,7 +214,7 @@ void TrendView::fitAxes()
     }
     if (points.empty()) {
         ppmAxis_->setRange(0, 1000);
-        figures_->setText(QStringLiteral("尚无读数"));
+        figures_->setText(tr("尚无读数"));
         return;
     }
     const TrendFigures f = trendFigures(points);
@@ -232,7 +232,7 @@ void TrendView::fitAxes()
         ppmAxis_->setRange(from, to);
         ppmAxis_->setTickCount((to - from) / step + 1);
     }
-    const QString figures = QStringLiteral("当前 %1 ppm   最小 %2   最大 %3   平均 %4")
+    const QString figures = tr("当前 %1 ppm   最小 %2   最大 %3   平均 %4")
                                 .arg(f.current)
                                 .arg(f.min)
                                 .arg(f.max)

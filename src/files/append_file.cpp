@@ -3,6 +3,7 @@
 #include "files/entry_kind.h"
 #include "files/file_error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,11 +78,11 @@ bool AppendFile::stillInPlace()
     if (there && named.st_dev == device_ && named.st_ino == inode_)
         return true;
     if (there)
-        return fail(QStringLiteral("文件已被换成另一个文件"));
+        return fail(QCoreApplication::translate("AppendFile", "文件已被换成另一个文件"));
     if (!QFileInfo(QFileInfo(path_).absolutePath()).isDir())
-        return fail(QStringLiteral("文件所在的文件夹已被删除"));
-    return fail(own.st_nlink == 0 ? QStringLiteral("文件已被删除")
-                                  : QStringLiteral("文件已被移走"));
+        return fail(QCoreApplication::translate("AppendFile", "文件所在的文件夹已被删除"));
+    return fail(own.st_nlink == 0 ? QCoreApplication::translate("AppendFile", "文件已被删除")
+                                  : QCoreApplication::translate("AppendFile", "文件已被移走"));
 }
 #else
 #include <fcntl.h>

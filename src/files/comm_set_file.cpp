@@ -2,6 +2,7 @@
 
 #include "files/whole_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,8 @@ bool writeCommSet(const QString &settingsDir, const StoredPortSettings &settings
 {
     if (!settingsDir.isEmpty() && !QDir().mkpath(settingsDir)) { // made on the first save
         if (error)
-            *error = QStringLiteral("无法建立文件夹 %1").arg(settingsDir);
+            *error =
+                QCoreApplication::translate("CommSetFile", "无法建立文件夹 %1").arg(settingsDir);
         return false;
     }
     return replaceFile(commSetPath(settingsDir), formatCommSet(settings), error);

@@ -1,5 +1,6 @@
 #include "files/entry_kind.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,22 +74,23 @@ EntryKind entryKindOf(const QString &path)
 QString entryKindName(EntryKind kind)
 {
     switch (kind) {
-    case EntryKind::Missing: return QStringLiteral("不存在");
-    case EntryKind::File: return QStringLiteral("文件");
-    case EntryKind::Folder: return QStringLiteral("文件夹");
-    case EntryKind::Fifo: return QStringLiteral("管道");
-    case EntryKind::CharDevice: return QStringLiteral("字符设备");
-    case EntryKind::BlockDevice: return QStringLiteral("块设备");
-    case EntryKind::Socket: return QStringLiteral("套接字");
-    case EntryKind::Link: return QStringLiteral("链接");
+    case EntryKind::Missing: return QCoreApplication::translate("EntryKind", "不存在");
+    case EntryKind::File: return QCoreApplication::translate("EntryKind", "文件");
+    case EntryKind::Folder: return QCoreApplication::translate("EntryKind", "文件夹");
+    case EntryKind::Fifo: return QCoreApplication::translate("EntryKind", "管道");
+    case EntryKind::CharDevice: return QCoreApplication::translate("EntryKind", "字符设备");
+    case EntryKind::BlockDevice: return QCoreApplication::translate("EntryKind", "块设备");
+    case EntryKind::Socket: return QCoreApplication::translate("EntryKind", "套接字");
+    case EntryKind::Link: return QCoreApplication::translate("EntryKind", "链接");
     case EntryKind::Other: break;
     }
-    return QStringLiteral("其他");
+    return QCoreApplication::translate("EntryKind", "其他");
 }
 
 QString notRegularFileText(EntryKind kind)
 {
     if (kind == EntryKind::Missing)
-        return QStringLiteral("链接指向的文件不存在");
-    return QStringLiteral("不是普通文件（是%1）").arg(entryKindName(kind));
+        return QCoreApplication::translate("EntryKind", "链接指向的文件不存在");
+    return QCoreApplication::translate("EntryKind", "不是普通文件（是%1）")
+        .arg(entryKindName(kind));
 }

@@ -2,6 +2,8 @@
 
 #include "files/file_error.h"
 
+#include <QCoreApplication>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -88,7 +90,8 @@ bool LineWriter::writeToStream(const QByteArray &lines)
     qint64 done = 0;
     while (done < lines.size()) {
         if (!waitUntilWritable()) {
-            error_ = QStringLiteral("停止时输出仍被阻塞（读取方没有读取）");
+            error_ =
+                QCoreApplication::translate("LineWriter", "停止时输出仍被阻塞（读取方没有读取）");
             return false;
         }
         const ssize_t n = ::write(fd_, lines.constData() + done, size_t(lines.size() - done));

@@ -1,5 +1,6 @@
 #include "open_failure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #ifdef Q_OS_UNIX
@@ -30,24 +31,31 @@ QString openFailureText(OpenFailure failure, const QString &device)
 {
     switch (failure) {
     case OpenFailure::None: return {};
-    case OpenFailure::NoPort: return QStringLiteral("串口未打开：没有选择端口");
-    case OpenFailure::NoSuchDevice: return QStringLiteral("串口 %1 未打开：设备不存在").arg(device);
+    case OpenFailure::NoPort:
+        return QCoreApplication::translate("OpenFailure", "串口未打开：没有选择端口");
+    case OpenFailure::NoSuchDevice:
+        return QCoreApplication::translate("OpenFailure", "串口 %1 未打开：设备不存在").arg(device);
     case OpenFailure::PermissionDenied:
-        return QStringLiteral("串口 %1 未打开：没有权限。请把用户加入 dialout 组"
-                              "（sudo usermod -aG dialout $USER），然后重新登录")
+        return QCoreApplication::translate("OpenFailure",
+                                           "串口 %1 未打开：没有权限。请把用户加入 dialout 组"
+                                           "（sudo usermod -aG dialout $USER），然后重新登录")
             .arg(device);
-    case OpenFailure::InUse: return QStringLiteral("串口 %1 未打开：已被其他程序占用").arg(device);
-    case OpenFailure::NotSerial: return QStringLiteral("串口 %1 未打开：不是串口设备").arg(device);
+    case OpenFailure::InUse:
+        return QCoreApplication::translate("OpenFailure", "串口 %1 未打开：已被其他程序占用")
+            .arg(device);
+    case OpenFailure::NotSerial:
+        return QCoreApplication::translate("OpenFailure", "串口 %1 未打开：不是串口设备")
+            .arg(device);
     case OpenFailure::Other: break;
     }
-    return QStringLiteral("串口 %1 未打开").arg(device);
+    return QCoreApplication::translate("OpenFailure", "串口 %1 未打开").arg(device);
 }
 
 QString lostDeviceText(const QString &devicePath)
 {
     if (!QFile::exists(devicePath))
-        return QStringLiteral("设备已被拔出或移除");
-    return QStringLiteral("设备已断开，不再响应");
+        return QCoreApplication::translate("OpenFailure", "设备已被拔出或移除");
+    return QCoreApplication::translate("OpenFailure", "设备已断开，不再响应");
 }
 
 OpenAttempt openAttemptOn(const QString &devicePath, QSerialPort::SerialPortError error)

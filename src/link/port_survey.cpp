@@ -2,6 +2,7 @@
 
 #include "port_names.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,17 +79,19 @@ QString printable(const QString &text)
 // What a COMn entry of the settings folder is, in the table's words.
 QString entryText(const PortMapping &m)
 {
-    return m.entry == EntryKind::Missing ? QStringLiteral("默认") : entryKindName(m.entry);
+    return m.entry == EntryKind::Missing ? QCoreApplication::translate("PortSurvey", "默认")
+                                         : entryKindName(m.entry);
 }
 
 // Whether the port can lead to a serial device: one is there, nothing is, or something else is.
 QString targetText(const PortMapping &m)
 {
     if (m.leadsTo == EntryKind::CharDevice)
-        return QStringLiteral("存在");
+        return QCoreApplication::translate("PortSurvey", "存在");
     if (m.leadsTo == EntryKind::Missing)
-        return QStringLiteral("不存在");
-    return QStringLiteral("不是设备（%1）").arg(entryKindName(m.leadsTo));
+        return QCoreApplication::translate("PortSurvey", "不存在");
+    return QCoreApplication::translate("PortSurvey", "不是设备（%1）")
+        .arg(entryKindName(m.leadsTo));
 }
 
 QString hexId(std::optional<quint16> id)
@@ -99,6 +102,15 @@ QString hexId(std::optional<quint16> id)
 QString orDash(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// A table's heads, translated, between tabs, and the line's end.
+QString columnHeads(std::initializer_list<const char *> heads)
+{
+    QStringList texts;
+    for (const char *head : heads)
+        texts << QCoreApplication::translate("PortSurvey", head);
+    return texts.join('\t') + '\n';
 }
 
 } // namespace
@@ -165,11 +177,16 @@ QList<SerialDevice> serialDevices(const QString &byIdDir)
 QString portTableText(const QList<SerialDevice> &devices, const QList<PortMapping> &mappings,
                       const QString &settingsDir)
 {
-    QString text = QStringLiteral("串口设备:\n");
+    const QString indent = QStringLiteral("  ");
+    QString text = QCoreApplication::translate("PortSurvey", "串口设备:") + '\n';
     if (devices.isEmpty())
-        text += QStringLiteral("  (没有找到)\n");
+        text += indent + QCoreApplication::translate("PortSurvey", "(没有找到)") + '\n';
     else
-        text += QStringLiteral("  设备\tby-id 名称\t描述\t厂商\t序列号\tVID:PID\n");
+        text += indent + columnHeads({QT_TRANSLATE_NOOP("PortSurvey", "设备"),
+                                      QT_TRANSLATE_NOOP("PortSurvey", "by-id 名称"),
+                                      QT_TRANSLATE_NOOP("PortSurvey", "描述"),
+                                      QT_TRANSLATE_NOOP("PortSurvey", "厂商"),
+                                      QT_TRANSLATE_NOOP("PortSurvey", "序列号"), "VID:PID"});
     // Names and descriptions come from file names and USB devices: anyone's text.
     for (const SerialDevice &d : devices) {
         text += QStringLiteral("  %1\t%2\t%3\t%4\t%5\t%6:%7\n")
@@ -177,8 +194,13 @@ QString portTableText(const QList<SerialDevice> &devices, const QList<PortMappin
                          printable(orDash(d.description)), printable(orDash(d.manufacturer)),
                          printable(orDash(d.serialNumber)), hexId(d.vendorId), hexId(d.productId));
     }
-    text += QStringLiteral("COM 端口 (设置文件夹 %1):\n  端口\t方式\t目标\t状态\n")
-                .arg(printable(QDir::toNativeSeparators(settingsDir)));
+    text += QCoreApplication::translate("PortSurvey", "COM 端口 (设置文件夹 %1):")
+                .arg(printable(QDir::toNativeSeparators(settingsDir))) +
+            '\n';
+    text += indent + columnHeads({QT_TRANSLATE_NOOP("PortSurvey", "端口"),
+                                  QT_TRANSLATE_NOOP("PortSurvey", "方式"),
+                                  QT_TRANSLATE_NOOP("PortSurvey", "目标"),
+                                  QT_TRANSLATE_NOOP("PortSurvey", "状态")});
     for (const PortMapping &m : mappings) {
         text += QStringLiteral("  COM%1\t%2\t%3\t%4\n")
                     .arg(m.port)

@@ -94,9 +94,9 @@ QString SerialComm::openFailureReason() const
         return openFailureText(openFailure_, device);
     // The last try to open it again, if one failed, says more than that it went away.
     const QString away = openFailure_ == OpenFailure::None
-                             ? QStringLiteral("串口 %1 未打开：设备已断开").arg(device)
+                             ? tr("串口 %1 未打开：设备已断开").arg(device)
                              : openFailureText(openFailure_, device);
-    return away + QStringLiteral("，等待重新接入");
+    return tr("%1，等待重新接入").arg(away);
 }
 
 bool SerialComm::setInBufferCount(int count)

@@ -2,6 +2,7 @@
 
 #include "files/entry_kind.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -30,8 +31,9 @@ QString namedSettingsFolderProblem(const QString &dir)
     if (kind == EntryKind::Folder)
         return {};
     if (kind == EntryKind::Missing)
-        return QStringLiteral("设置文件夹 %1 不存在").arg(dir);
-    return QStringLiteral("设置文件夹 %1 不是文件夹（是%2）").arg(dir, entryKindName(kind));
+        return QCoreApplication::translate("SettingsFolder", "设置文件夹 %1 不存在").arg(dir);
+    return QCoreApplication::translate("SettingsFolder", "设置文件夹 %1 不是文件夹（是%2）")
+        .arg(dir, entryKindName(kind));
 }
 
 bool holdsPortSettings(const QString &dir)

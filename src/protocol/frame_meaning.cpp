@@ -38,7 +38,8 @@ QList<int> registersOf(const QByteArray &frame)
 
 QString deviceText(std::uint8_t address)
 {
-    return address == 0 ? QStringLiteral("广播") : QStringLiteral("地址 %1").arg(address);
+    return address == 0 ? QCoreApplication::translate("FrameMeaning", "广播")
+                        : QCoreApplication::translate("FrameMeaning", "地址 %1").arg(address);
 }
 
 QString readMeaning(const RequestFrame &r)
@@ -46,10 +47,13 @@ QString readMeaning(const RequestFrame &r)
     const int start = startOf(r);
     const int count = word(r[4], r[5]);
     if (start == 0)
-        return QStringLiteral("查询浓度 %1").arg(deviceText(r[0]));
+        return QCoreApplication::translate("FrameMeaning", "查询浓度 %1").arg(deviceText(r[0]));
     if (start == kCalibrationReadStart && count == 1)
-        return QStringLiteral("读校正值 %1").arg(deviceText(r[0]));
-    return QStringLiteral("读寄存器 %1 起 %2 个 %3").arg(start).arg(count).arg(deviceText(r[0]));
+        return QCoreApplication::translate("FrameMeaning", "读校正值 %1").arg(deviceText(r[0]));
+    return QCoreApplication::translate("FrameMeaning", "读寄存器 %1 起 %2 个 %3")
+        .arg(start)
+        .arg(count)
+        .arg(deviceText(r[0]));
 }
 
 QString writeMeaning(const RequestFrame &r)
@@ -57,10 +61,17 @@ QString writeMeaning(const RequestFrame &r)
     const int reg = startOf(r);
     const int value = word(r[4], r[5]);
     if (reg == modbus::CalibrationRegister)
-        return QStringLiteral("写校正值 %1 %2").arg(value).arg(deviceText(r[0]));
+        return QCoreApplication::translate("FrameMeaning", "写校正值 %1 %2")
+            .arg(value)
+            .arg(deviceText(r[0]));
     if (reg == modbus::AddressRegister)
-        return QStringLiteral("%1 改为 %2").arg(deviceText(r[0])).arg(value);
-    return QStringLiteral("写寄存器 %1 = %2 %3").arg(reg).arg(value).arg(deviceText(r[0]));
+        return QCoreApplication::translate("FrameMeaning", "%1 改为 %2")
+            .arg(deviceText(r[0]))
+            .arg(value);
+    return QCoreApplication::translate("FrameMeaning", "写寄存器 %1 = %2 %3")
+        .arg(reg)
+        .arg(value)
+        .arg(deviceText(r[0]));
 }
 
 QString elapsedText(const Judgement &j)
@@ -71,19 +82,24 @@ QString elapsedText(const Judgement &j)
 QString answerMeaning(const Judgement &j)
 {
     const QString meaning = j.request ? replyMeaning(j.bytes, *j.request) : QString();
-    switch (j.verdict) {
-    case Verdict::OlderAnswer:
-        return QStringLiteral("较早请求的应答 %1%2，不显示").arg(meaning, elapsedText(j));
-    default: return (j.late ? QStringLiteral("迟到应答 ") : QString()) + meaning + elapsedText(j);
-    }
+    if (j.verdict == Verdict::OlderAnswer)
+        return QCoreApplication::translate("FrameMeaning", "较早请求的应答 %1%2，不显示")
+            .arg(meaning, elapsedText(j));
+    if (j.late)
+        return QCoreApplication::translate("FrameMeaning", "迟到应答 %1")
+            .arg(meaning + elapsedText(j));
+    return meaning + elapsedText(j);
 }
 
 QString timeoutMeaning(const Judgement &j)
 {
     switch (j.verdict) {
-    case Verdict::Mismatch: return QStringLiteral("无应答 (只收到非本请求的帧)");
-    case Verdict::Spoiled: return QStringLiteral("应答不完整 (只收到 %1 字节)").arg(j.bytes.size());
-    default: return QStringLiteral("无应答");
+    case Verdict::Mismatch:
+        return QCoreApplication::translate("FrameMeaning", "无应答 (只收到非本请求的帧)");
+    case Verdict::Spoiled:
+        return QCoreApplication::translate("FrameMeaning", "应答不完整 (只收到 %1 字节)")
+            .arg(j.bytes.size());
+    default: return QCoreApplication::translate("FrameMeaning", "无应答");
     }
 }
 
@@ -113,49 +129,49 @@ QString requestMeaning(const RequestFrame &r)
     if (r[1] == modbus::WriteSingleRegister)
         return writeMeaning(r);
     if (r[1] == modbus::ReadAddress)
-        return QStringLiteral("读地址");
-    return QStringLiteral("功能码 %1 %2").arg(r[1]).arg(deviceText(r[0]));
+        return QCoreApplication::translate("FrameMeaning", "读地址");
+    return QCoreApplication::translate("FrameMeaning", "功能码 %1 %2")
+        .arg(r[1])
+        .arg(deviceText(r[0]));
 }
 
 QString replyMeaning(const QByteArray &frame, const RequestFrame &r)
 {
     const std::uint8_t function = at(frame, 1);
     if (function == modbus::ReadAddress && frame.size() > 3)
-        return QStringLiteral("地址 %1").arg(at(frame, 3));
+        return QCoreApplication::translate("FrameMeaning", "地址 %1",
+                                           "the address a sensor answered")
+            .arg(at(frame, 3));
     if (isRegisterRead(function)) {
         const QList<int> values = registersOf(frame);
         if (startOf(r) == 0 && !values.isEmpty())
-            return QStringLiteral("浓度 %1 ppm").arg(values.first());
+            return QCoreApplication::translate("FrameMeaning", "浓度 %1 ppm").arg(values.first());
         if (startOf(r) == kCalibrationReadStart && values.size() == 1)
-            return QStringLiteral("校正值 %1").arg(values.first());
+            return QCoreApplication::translate("FrameMeaning", "校正值 %1").arg(values.first());
         QStringList texts;
         for (int value : values)
             texts << QString::number(value);
-        return QStringLiteral("寄存器 %1").arg(texts.join(' '));
+        return QCoreApplication::translate("FrameMeaning", "寄存器 %1").arg(texts.join(' '));
     }
     if (frame.size() < 6)
         return {};
     const int value = word(at(frame, 4), at(frame, 5));
     if (startOf(r) == modbus::CalibrationRegister)
-        return QStringLiteral("已写入校正值 %1").arg(value);
+        return QCoreApplication::translate("FrameMeaning", "已写入校正值 %1").arg(value);
     if (startOf(r) == modbus::AddressRegister)
-        return QStringLiteral("已改为地址 %1").arg(value);
-    return QStringLiteral("已写入 %1").arg(value);
+        return QCoreApplication::translate("FrameMeaning", "已改为地址 %1").arg(value);
+    return QCoreApplication::translate("FrameMeaning", "已写入 %1").arg(value);
 }
 
 QString exceptionName(std::uint8_t code)
-{
-    return QString::fromUtf8(exceptionNameSource(code));
-}
-
-QString translatedExceptionName(std::uint8_t code)
 {
     return QCoreApplication::translate("ModbusException", exceptionNameSource(code));
 }
 
 QString exceptionText(std::uint8_t code)
 {
-    return QStringLiteral("异常应答 %1 %2").arg(FormatHex(code), exceptionName(code));
+    return QCoreApplication::translate("FrameMeaning", "异常应答 %1 %2")
+        .arg(FormatHex(code), exceptionName(code));
 }
 
 QString judgementMeaning(const Judgement &j)
@@ -165,10 +181,13 @@ QString judgementMeaning(const Judgement &j)
     case Verdict::Answer:
     case Verdict::OlderAnswer: return answerMeaning(j);
     case Verdict::Exception: return exceptionText(j.exceptionCode);
-    case Verdict::Spoiled: return j.atTimeout ? timeoutMeaning(j) : QStringLiteral("CRC错误");
-    case Verdict::Unasked: return QStringLiteral("未请求的帧");
+    case Verdict::Spoiled:
+        return j.atTimeout ? timeoutMeaning(j)
+                           : QCoreApplication::translate("FrameMeaning", "CRC错误");
+    case Verdict::Unasked: return QCoreApplication::translate("FrameMeaning", "未请求的帧");
     case Verdict::Upload:
-        return QStringLiteral("主动上传 浓度 %1 ppm").arg(word(at(j.bytes, 3), at(j.bytes, 4)));
+        return QCoreApplication::translate("FrameMeaning", "主动上传 浓度 %1 ppm")
+            .arg(word(at(j.bytes, 3), at(j.bytes, 4)));
     case Verdict::NoReply:
     case Verdict::Mismatch: return timeoutMeaning(j);
     }
@@ -181,13 +200,15 @@ std::optional<QString> outcomeText(const Judgement &j)
         return std::nullopt;
     switch (j.verdict) {
     case Verdict::Answer:
-        return (j.late ? QStringLiteral("迟到应答 %1 ms") : QStringLiteral("应答 %1 ms"))
+        return (j.late ? QCoreApplication::translate("FrameMeaning", "迟到应答 %1 ms")
+                       : QCoreApplication::translate("FrameMeaning", "应答 %1 ms"))
             .arg(j.elapsedMs);
     case Verdict::Exception: return exceptionText(j.exceptionCode);
     case Verdict::Spoiled:
-        return j.atTimeout ? QStringLiteral("应答不完整") : QStringLiteral("CRC错误");
-    case Verdict::NoReply: return QStringLiteral("无应答");
-    case Verdict::Mismatch: return QStringLiteral("非本请求的应答");
+        return j.atTimeout ? QCoreApplication::translate("FrameMeaning", "应答不完整")
+                           : QCoreApplication::translate("FrameMeaning", "CRC错误");
+    case Verdict::NoReply: return QCoreApplication::translate("FrameMeaning", "无应答");
+    case Verdict::Mismatch: return QCoreApplication::translate("FrameMeaning", "非本请求的应答");
     default: return std::nullopt;
     }
 }

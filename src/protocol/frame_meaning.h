@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-// Requests, replies and verdicts in words, for the traffic record and the status line.
+// Requests, replies and verdicts in words, for the traffic record and the status line, in the
+// language the programs speak (the translation's context "FrameMeaning"; Chinese, the source
+// language, when no translation is installed).
 
 // "查询浓度 地址 1", "读校正值 地址 1", "地址 1 改为 2", "读地址", ...
 QString requestMeaning(const RequestFrame &request);
@@ -16,10 +18,8 @@ QString requestMeaning(const RequestFrame &request);
 // What an answer to the request says: "浓度 420 ppm", "校正值 500", "地址 7", "已写入校正值 500".
 QString replyMeaning(const QByteArray &frame, const RequestFrame &request);
 
-// The standard name of a Modbus exception code 1-11, in Chinese.
+// The standard name of a Modbus exception code 1-11 (the translation's context "ModbusException").
 QString exceptionName(std::uint8_t code);
-// The same in the language the programs speak (the translation's context "ModbusException").
-QString translatedExceptionName(std::uint8_t code);
 // "异常应答 02 非法数据地址"
 QString exceptionText(std::uint8_t code);
 

@@ -64,18 +64,18 @@ void MainWindow::addStatusLine()
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
             openRecord);
 
-    auto *mapping = new QPushButton(QStringLiteral("串口映射"));
+    auto *mapping = new QPushButton(tr("串口映射"));
     mapping->setObjectName("cmdPortMapping");
-    mapping->setToolTip(QStringLiteral("COM 端口与串口设备的对应 (Ctrl+M)"));
+    mapping->setToolTip(tr("COM 端口与串口设备的对应 (Ctrl+M)"));
     line.addButton(mapping);
     const auto openMapping = [this] { openPortMapping(); };
     connect(mapping, &QPushButton::clicked, this, openMapping);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, this,
             openMapping);
 
-    auto *scan = new QPushButton(QStringLiteral("总线扫描"));
+    auto *scan = new QPushButton(tr("总线扫描"));
     scan->setObjectName("cmdBusScan");
-    scan->setToolTip(QStringLiteral("哪些地址有传感器应答 (Ctrl+B)"));
+    scan->setToolTip(tr("哪些地址有传感器应答 (Ctrl+B)"));
     line.addButton(scan);
     const auto openScan = [this] { openBusScan(); };
     connect(scan, &QPushButton::clicked, this, openScan);

@@ -1,6 +1,7 @@
 // The co2ctl program as a script runs it: its output and exit status against co2sim, against
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
 #include "support/frames.h"
+#include "support/language_environment.h"
 #include "support/modbus_slave.h"
 #include "support/port_holder.h"
 #include "support/sim_process.h"
@@ -179,7 +180,10 @@ class TestCo2ctlProgram : public QObject
     void stopWhileStartingSendsNothing();
     void lostPortIsSaidInWords();
     void verboseTracesTheBytesOnStandardError();
+    void helpListsEveryCommandAndOption_data();
     void helpListsEveryCommandAndOption();
+    void messagesInTheChosenLanguage_data();
+    void messagesInTheChosenLanguage();
     void scanAgainstTheSimulator_data();
     void scanAgainstTheSimulator();
     void scanStoppedOrCutShort_data();
@@ -809,19 +813,137 @@ void TestCo2ctlProgram::verboseTracesTheBytesOnStandardError()
     QVERIFY2(trace.match(run.err).hasMatch(), qPrintable(run.err));
 }
 
+// The help of co2ctl and of its service in each language, every command and option in it.
+void TestCo2ctlProgram::helpListsEveryCommandAndOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("words");
+
+    const QStringList commands{
+        "read",    "listen",      "cal get", "cal set",    "addr get",       "addr set",
+        "scan",    "serve",       "--port",  "--baud",     "--address",      "--function",
+        "--start", "--registers", "--count", "--interval", "--timeout",      "--retries",
+        "--csv",   "--verbose",   "--help",  "--version",  "--settings-dir", "--language",
+        "--from",  "--to",        "--all"};
+    const QStringList service{"--port",
+                              "--baud",
+                              "--settings-dir",
+                              "--address",
+                              "--function",
+                              "--interval",
+                              "--timeout",
+                              "--retries",
+                              "--mqtt-host",
+                              "--mqtt-port",
+                              "--mqtt-client-id",
+                              "--mqtt-user",
+                              "--mqtt-password-file",
+                              "--mqtt-cafile",
+                              "--mqtt-cert",
+                              "--mqtt-key",
+                              "--mqtt-qos",
+                              "--mqtt-topic",
+                              "--ha-prefix",
+                              "--no-ha",
+                              "--metrics-listen",
+                              "--config",
+                              "--verbose",
+                              "--language",
+                              "--help"};
+    QTest::newRow("co2ctl, zh") << QStringList{"--help", "--language", "zh"} << commands;
+    QTest::newRow("co2ctl, en") << QStringList{"--help", "--language", "en"} << commands;
+    QTest::newRow("serve, zh") << QStringList{"serve", "--help", "--language", "zh"} << service;
+    QTest::newRow("serve, en") << QStringList{"serve", "--help", "--language", "en"} << service;
+}
+
 void TestCo2ctlProgram::helpListsEveryCommandAndOption()
 {
-    const Run help = co2ctl({"--help"});
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, words);
+    const Run help = co2ctl(args);
     QCOMPARE(help.exitCode, 0);
-    for (const char *word :
-         {"read",        "listen",  "cal get",    "cal set",        "addr get",   "addr set",
-          "scan",        "--port",  "--baud",     "--address",      "--function", "--start",
-          "--registers", "--count", "--interval", "--timeout",      "--retries",  "--csv",
-          "--verbose",   "--help",  "--version",  "--settings-dir", "--language", "--from",
-          "--to",        "--all"})
-        QVERIFY2(help.out.contains(word), word);
+    QCOMPARE(help.err, QString());
+    for (const QString &word : words)
+        QVERIFY2(help.out.contains(word), qPrintable(word));
+    QCOMPARE(hasChinese(help.out), args.endsWith("zh"));
     const Run version = co2ctl({"--version"});
     QVERIFY(version.out.startsWith("co2ctl "));
+}
+
+// What co2ctl says is in the language --language names, else the system's: English for
+// LANG=en_US.UTF-8, Chinese for LANG=zh_CN.UTF-8 and for the C locale. What it prints for
+// scripts stays as it is (the commands against the simulator above).
+void TestCo2ctlProgram::messagesInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // a part of what it prints
+    QTest::addColumn<bool>("english");
+
+    const QStringList en{"LANG=en_US.UTF-8"};
+    const QStringList zh{"LANG=zh_CN.UTF-8"};
+    const QStringList c{"LANG=C.UTF-8"};
+    const QStringList help{"--help"};
+    const QStringList noPort{"read", "--port", "/dev/co2ctl-none"};
+    const QString noPortEn = "co2ctl: Port /dev/co2ctl-none not open: no such device\n";
+    const QString noPortZh = "co2ctl: 串口 /dev/co2ctl-none 未打开：设备不存在\n";
+    const QStringList badCount{"read", "--count", "x"};
+
+    QTest::newRow("help, LANG=en_US") << help << en << 0 << "Usage: co2ctl <command>" << true;
+    QTest::newRow("help, LANG=zh_CN") << help << zh << 0 << "用法: co2ctl <命令>" << false;
+    QTest::newRow("help, LANG=C") << help << c << 0 << "用法: co2ctl <命令>" << false;
+    QTest::newRow("help, LANGUAGE=fr:en")
+        << help << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=fr:en"} << 0
+        << "Usage: co2ctl <command>" << true;
+    QTest::newRow("help, --language en over LANG=zh_CN")
+        << help + QStringList{"--language", "en"} << zh << 0 << "Usage: co2ctl <command>" << true;
+    QTest::newRow("help, --language=zh over LANG=en_US")
+        << QStringList{"--language=zh", "--help"} << en << 0 << "用法: co2ctl <命令>" << false;
+    QTest::newRow("serve help, LANG=en_US")
+        << QStringList{"serve", "--help"} << en << 0 << "Usage: co2ctl serve [options]" << true;
+    QTest::newRow("serve help, LANG=C")
+        << QStringList{"serve", "--help"} << c << 0 << "用法: co2ctl serve [选项]" << false;
+    QTest::newRow("no such port, LANG=en_US") << noPort << en << 2 << noPortEn << true;
+    QTest::newRow("no such port, LANG=zh_CN") << noPort << zh << 2 << noPortZh << false;
+    QTest::newRow("no such port, LANG=C") << noPort << c << 2 << noPortZh << false;
+    QTest::newRow("no such port, --language en over LANG=C")
+        << noPort + QStringList{"--language", "en"} << c << 2 << noPortEn << true;
+    QTest::newRow("no such port, --language zh over LANG=en_US")
+        << QStringList{"--language", "zh"} + noPort << en << 2 << noPortZh << false;
+    QTest::newRow("usage error, LANG=en_US")
+        << badCount << en << 1
+        << "co2ctl: the value \"x\" of option --count is not valid: 0-2147483647 is needed\n"
+           "Usage: co2ctl read|listen"
+        << true;
+    QTest::newRow("usage error, --language en ahead of the error")
+        << QStringList{"--language", "en"} + badCount << zh << 1 << "Usage: co2ctl read|listen"
+        << true;
+    QTest::newRow("usage error, LANG=C")
+        << badCount << c << 1
+        << "co2ctl: 选项 --count 的值 \"x\" 无效，应为 0-2147483647\n用法:" << false;
+    QTest::newRow("serve usage error, LANG=en_US")
+        << QStringList{"serve", "--port", "/dev/co2ctl-none"} << en << 1
+        << "co2ctl: --mqtt-host or --metrics-listen is missing: the readings would go nowhere\n"
+           "Full description: co2ctl serve --help\n"
+        << true;
+}
+
+void TestCo2ctlProgram::messagesInTheChosenLanguage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(bool, english);
+    QProcess process;
+    process.setProcessEnvironment(withLanguageSettings(environment));
+    process.start(co2ctlPath(), args);
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString all = run.out + run.err;
+    QVERIFY2(all.contains(said), qPrintable(all));
+    QCOMPARE(hasChinese(all), !english);
 }
 
 // A scan's table or CSV, its exit status and the requests it sent, against co2sim playing a

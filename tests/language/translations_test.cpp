@@ -1,6 +1,8 @@
 // The translations against the sources: lupdate reads the sources as `make translations` does,
-// into a copy of each .ts file, and every text the sources wrap must have a translation there.
+// into a copy of each .ts file, and every text the sources wrap must have a translation there;
+// and no Chinese text in those sources is left unwrapped.
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,6 +87,39 @@ QString faultOf(const Entry &e)
     return {};
 }
 
+// The string literals of C++ source text, their escapes \n, \t, \" and \\ undone; comments and
+// character literals skipped.
+QStringList stringLiterals(const QString &code)
+{
+    QStringList literals;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (code.mid(i, 2) == QLatin1String("//")) {
+            i = code.indexOf('\n', i);
+            if (i < 0)
+                break;
+        } else if (code.mid(i, 2) == QLatin1String("/*")) {
+            i = code.indexOf(QLatin1String("*/"), i + 2);
+            if (i < 0)
+                break;
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            QString text;
+            for (++i; i < code.size() && code[i] != c; ++i) {
+                if (code[i] == '\\' && i + 1 < code.size()) {
+                    const QChar escaped = code[++i];
+                    text += escaped == 'n' ? QChar('\n') : escaped == 't' ? QChar('\t') : escaped;
+                } else {
+                    text += code[i];
+                }
+            }
+            if (c == '"')
+                literals << text;
+        }
+    }
+    return literals;
+}
+
 } // namespace
 
 class TranslationsTest : public QObject
@@ -93,6 +128,7 @@ class TranslationsTest : public QObject
 
   private slots:
     void everyTextIsTranslated();
+    void noChineseTextIsLeftUnwrapped();
 };
 
 void TranslationsTest::everyTextIsTranslated()
@@ -126,6 +162,44 @@ void TranslationsTest::everyTextIsTranslated()
     QVERIFY2(faults.isEmpty(),
              qPrintable("run `make translations`, then translate in Qt Linguist:\n  " +
                         faults.join("\n  ")));
+}
+
+// A Chinese text the sources show without tr() or translate() would stay Chinese in every
+// language: each one must be (a piece of) a source text lupdate found.
+void TranslationsTest::noChineseTextIsLeftUnwrapped()
+{
+    // Not shown to anyone: the name of the window's font.
+    const QStringList notTexts{QStringLiteral("宋体")};
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QString error;
+    QStringList sources;
+    for (const Entry &e : entriesOf(TRANSLATIONS, &error))
+        sources << e.source;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QStringList unwrapped;
+    int files = 0;
+    for (const QString &folder : QString(LUPDATE_SCAN).split(' ')) {
+        const QString path = QStringLiteral(SOURCE_DIR "/") + folder;
+        if (folder.startsWith('-') || !QFileInfo(path).isDir())
+            continue;
+        QDirIterator it(path, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            ++files;
+            for (const QString &literal : stringLiterals(QString::fromUtf8(file.readAll()))) {
+                const bool wrapped =
+                    std::any_of(sources.begin(), sources.end(),
+                                [&](const QString &s) { return s.contains(literal); });
+                if (han.match(literal).hasMatch() && !wrapped && !notTexts.contains(literal))
+                    unwrapped << QStringLiteral("%1: \"%2\"").arg(file.fileName(), literal);
+            }
+        }
+    }
+    QVERIFY(files > 100); // src/ and tools/ both read
+    QVERIFY2(unwrapped.isEmpty(),
+             qPrintable("wrap these in tr() or translate():\n  " + unwrapped.join("\n  ")));
 }
 
 QTEST_GUILESS_MAIN(TranslationsTest)

@@ -1,5 +1,6 @@
 // Requests, replies and verdicts in words, and which verdicts carry a concentration reading.
 
+#include "language/translations.h"
 #include "protocol/frame_meaning.h"
 #include "support/frames.h"
 
@@ -48,6 +49,8 @@ class FrameMeaningTest : public QObject
     void judgements_data();
     void judgements();
     void exceptionNames();
+    void inEnglish_data();
+    void inEnglish();
 };
 
 void FrameMeaningTest::requestMeaning_data()
@@ -155,6 +158,51 @@ void FrameMeaningTest::exceptionNames()
         QVERIFY(!exceptionName(std::uint8_t(code)).isEmpty());
 }
 
-QTEST_APPLESS_MAIN(FrameMeaningTest)
+// In English, what a meaning is made of is English too: the device, the exception's name, the
+// reply inside a late reply's words.
+void FrameMeaningTest::inEnglish_data()
+{
+    QTest::addColumn<Judgement>("judgement");
+    QTest::addColumn<QString>("meaning");
+    QTest::addColumn<QString>("outcome"); // "-": none
+
+    const QByteArray ppm = registerReply(1, 3, {420});
+    QTest::newRow("request") << judged(Verdict::Sent, kReadPpm, bytesOf(kReadPpm))
+                             << "Query CO2, address 1"
+                             << "-";
+    QTest::newRow("broadcast write")
+        << judged(Verdict::Sent, request("00 06 0A 09 01 F4"), hex("00 06 0A 09 01 F4"))
+        << "Write correction value 500, broadcast"
+        << "-";
+    QTest::newRow("late answer") << late(judged(Verdict::Answer, kReadPpm, ppm, 1300))
+                                 << "Late reply: CO2 420 ppm (1300 ms)"
+                                 << "Late reply 1300 ms";
+    QTest::newRow("superseded answer")
+        << late(judged(Verdict::OlderAnswer, kReadPpm, ppm, 1200))
+        << "Reply to an earlier request: CO2 420 ppm (1200 ms), not shown"
+        << "-";
+    QTest::newRow("exception") <<
+        [] {
+            Judgement j = judged(Verdict::Exception, kReadPpm, withCrc(hex("01 83 02")));
+            j.exceptionCode = 2;
+            return j;
+        }() << "Exception 02 illegal data address"
+                               << "Exception 02 illegal data address";
+    QTest::newRow("part of a reply") << atTimeout(judged(Verdict::Spoiled, kReadPpm, hex("01 03")))
+                                     << "Incomplete reply (only 2 bytes)"
+                                     << "Incomplete reply";
+}
+
+void FrameMeaningTest::inEnglish()
+{
+    QFETCH(Judgement, judgement);
+    QFETCH(QString, meaning);
+    QFETCH(QString, outcome);
+    useLanguage(Language::English);
+    QCOMPARE(judgementMeaning(judgement), meaning);
+    QCOMPARE(outcomeText(judgement).value_or("-"), outcome);
+}
+
+QTEST_GUILESS_MAIN(FrameMeaningTest)
 
 #include "frame_meaning_test.moc"

@@ -1,5 +1,6 @@
 // The co2sim program on its own line: the link, the signals, the wire, the trace.
 #include "support/frames.h"
+#include "support/language_environment.h"
 #include "support/sim_process.h"
 
 #include <QDeadlineTimer>
@@ -87,6 +88,8 @@ class TestCo2simProgram : public QObject
     void staleLinkIsReplaced();
     void refusesToStart_data();
     void refusesToStart();
+    void messagesInTheChosenLanguage_data();
+    void messagesInTheChosenLanguage();
     void startsInEitherLanguage_data();
     void startsInEitherLanguage();
     void answersOnTheLineAndTracesIt();
@@ -140,18 +143,18 @@ void TestCo2simProgram::refusesToStart_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
     QTest::newRow("bad option") << QStringList{"--port", "0"} << false << 2
-                                << "co2sim: --port takes a whole number from 1 to 255";
+                                << "co2sim: --port 应为 1 到 255 的整数";
     QTest::newRow("unknown option")
-        << QStringList{"--speed", "9600"} << false << 2 << "co2sim: unknown option";
-    QTest::newRow("bad address list")
-        << QStringList{"--address", "1-3,0"} << false << 2 << "co2sim: --address takes addresses";
+        << QStringList{"--speed", "9600"} << false << 2 << "co2sim: 未知选项 \"--speed\"";
+    QTest::newRow("bad address list") << QStringList{"--address", "1-3,0"} << false << 2
+                                      << "co2sim: --address 应为 1 到 247 的地址";
     QTest::newRow("muting a sensor not there")
         << QStringList{"--address", "1-3", "--mute-address", "4"} << false << 2
-        << "co2sim: --mute-address: no sensor at address 4";
+        << "co2sim: --mute-address: 地址 4 上没有传感器";
     QTest::newRow("a language it does not speak")
-        << QStringList{"--language", "fr"} << false << 2 << "co2sim: --language takes zh or en";
+        << QStringList{"--language", "fr"} << false << 2 << "co2sim: --language 应为 zh 或 en";
     QTest::newRow("a file named COM1")
-        << QStringList{"--port", "1"} << true << 1 << "is not a link";
+        << QStringList{"--port", "1"} << true << 1 << "COM1 不是链接";
 }
 
 // A wrong command line or a file of the user's in the way: a message, no link, the file kept.
@@ -182,6 +185,61 @@ void TestCo2simProgram::refusesToStart()
     } else {
         QVERIFY(QDir(dir.path()).isEmpty());
     }
+}
+
+// What co2sim says is in the language --language names, else the system's: English for
+// LANG=en_US.UTF-8, Chinese for LANG=zh_CN.UTF-8 and for the C locale.
+void TestCo2simProgram::messagesInTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // a part of what it prints
+    QTest::addColumn<bool>("english");
+
+    const QStringList en{"LANG=en_US.UTF-8"};
+    const QStringList zh{"LANG=zh_CN.UTF-8"};
+    const QStringList c{"LANG=C.UTF-8"};
+    const QStringList help{"--help"};
+    const QStringList badPort{"--port", "0"};
+    const QString badPortEn = "co2sim: --port takes a whole number from 1 to 255, not \"0\"\n";
+    const QString badPortZh = "co2sim: --port 应为 1 到 255 的整数，不是 \"0\"\n";
+
+    QTest::newRow("help, LANG=en_US") << help << en << 0 << "usage: co2sim [options]\n" << true;
+    QTest::newRow("help, LANG=zh_CN") << help << zh << 0 << "用法: co2sim [选项]\n" << false;
+    QTest::newRow("help, LANG=C") << help << c << 0 << "用法: co2sim [选项]\n" << false;
+    QTest::newRow("help, --language en over LANG=zh_CN")
+        << help + QStringList{"--language", "en"} << zh << 0 << "usage: co2sim [options]\n"
+        << true;
+    QTest::newRow("help, --language=zh over LANG=en_US")
+        << QStringList{"--language=zh", "--help"} << en << 0 << "用法: co2sim [选项]\n"
+        << false;
+    QTest::newRow("bad option, LANG=en_US") << badPort << en << 2 << badPortEn << true;
+    QTest::newRow("bad option, LANG=zh_CN") << badPort << zh << 2 << badPortZh << false;
+    QTest::newRow("bad option, LANG=C") << badPort << c << 2 << badPortZh << false;
+    QTest::newRow("bad option, --language en after it over LANG=C")
+        << badPort + QStringList{"--language", "en"} << c << 2 << badPortEn << true;
+    QTest::newRow("bad option, --language zh over LANG=en_US")
+        << QStringList{"--language", "zh"} + badPort << en << 2 << badPortZh << false;
+}
+
+void TestCo2simProgram::messagesInTheChosenLanguage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(bool, english);
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.setProcessEnvironment(withLanguageSettings(environment));
+    sim.start(qEnvironmentVariable("CO2SIM"), QStringList{"--dir", dir.path()} + args);
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), exitCode);
+    const QString all = QString::fromUtf8(sim.readAllStandardOutput() + sim.readAllStandardError());
+    QVERIFY2(all.contains(said), qPrintable(all));
+    QCOMPARE(hasChinese(all), !english);
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 void TestCo2simProgram::startsInEitherLanguage_data()
@@ -289,7 +347,7 @@ void TestCo2simProgram::threeSensorsOneMuted()
         QStringList({"<- 01 03 00 00 00 01 84 0A", "-> 01 03 02 02 E6 38 AE",
                      "<- 02 03 00 00 00 01 84 39", "<- 03 03 00 00 00 01 85 E8",
                      "-> 03 03 02 02 E6 41 6E", "<- FA 25 02 00 00 01 99 FE",
-                     "-> 01 25 01 01 50 02  (2 sensors at once)"}),
+                     "-> 01 25 01 01 50 02  (2 个传感器同时发送)"}),
         10000);
 }
 

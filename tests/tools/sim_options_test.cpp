@@ -1,4 +1,6 @@
-// The simulator's command line and its concentration walk.
+// The simulator's command line and its concentration walk. Its messages are checked in English,
+// the translation the tests install; its Chinese source texts in the program's own test.
+#include "language/translations.h"
 #include "options.h"
 #include "random_walk.h"
 
@@ -73,6 +75,7 @@ class TestSimOptions : public QObject
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void accepted_data();
     void accepted();
     void refused_data();
@@ -83,6 +86,11 @@ class TestSimOptions : public QObject
     void walk_data();
     void walk();
 };
+
+void TestSimOptions::initTestCase()
+{
+    useLanguage(Language::English);
+}
 
 void TestSimOptions::accepted_data()
 {
@@ -262,22 +270,33 @@ void TestSimOptions::helpNamesEveryOption()
         QVERIFY2(help.contains(QLatin1String(name)), name);
 }
 
+// The language is known also from a line that is wrong elsewhere, so that what is wrong can be
+// said in it.
 void TestSimOptions::language_data()
 {
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("valid");
     QTest::addColumn<std::optional<Language>>("language");
-    QTest::newRow("none: the system's") << "--port 2" << std::optional<Language>();
-    QTest::newRow("en") << "--language en --port 2" << std::optional(Language::English);
-    QTest::newRow("zh=") << "--language=zh" << std::optional(Language::Chinese);
+    QTest::newRow("none: the system's") << "--port 2" << true << std::optional<Language>();
+    QTest::newRow("en") << "--language en --port 2" << true << std::optional(Language::English);
+    QTest::newRow("zh=") << "--language=zh" << true << std::optional(Language::Chinese);
+    QTest::newRow("after a wrong value")
+        << "--port 0 --language en" << false << std::optional(Language::English);
+    QTest::newRow("after an unknown option")
+        << "--speed 9600 --language=zh" << false << std::optional(Language::Chinese);
+    QTest::newRow("the value of another option")
+        << "--dir --language --port 2" << true << std::optional<Language>();
+    QTest::newRow("one not spoken") << "--language fr" << false << std::optional<Language>();
 }
 
 void TestSimOptions::language()
 {
     QFETCH(QString, line);
+    QFETCH(bool, valid);
     QFETCH(std::optional<Language>, language);
     const auto parsed = parse(line);
-    QVERIFY2(parsed.options, parsed.error.c_str());
-    QCOMPARE(parsed.options->language, language);
+    QCOMPARE(parsed.options.has_value(), valid);
+    QCOMPARE(parsed.language, language);
 }
 
 // The concentration moves a little at a time, stays near its centre and inside a register, and
@@ -307,5 +326,5 @@ void TestSimOptions::walk()
     QVERIFY(seen.size() > 20);
 }
 
-QTEST_APPLESS_MAIN(TestSimOptions)
+QTEST_GUILESS_MAIN(TestSimOptions)
 #include "sim_options_test.moc"

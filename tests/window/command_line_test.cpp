@@ -1,3 +1,4 @@
+#include "support/language_environment.h"
 #include "window/command_line.h"
 
 #include <QDir>
@@ -25,13 +26,8 @@ struct Run
 // co2panel with the language settings of `environment` (NAME=value words) and no others.
 Run co2panel(const QStringList &arguments, const QStringList &environment)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-        env.remove(name);
-    for (const QString &setting : environment)
-        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(withLanguageSettings(environment));
     program.start(CO2PANEL, arguments);
     if (!program.waitForFinished(10000)) {
         program.kill();
@@ -40,11 +36,6 @@ Run co2panel(const QStringList &arguments, const QStringList &environment)
     }
     return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
             QString::fromUtf8(program.readAllStandardError())};
-}
-
-bool isChinese(const QString &text)
-{
-    return text.contains(QRegularExpression("\\p{Han}"));
 }
 
 } // namespace
@@ -63,6 +54,7 @@ class CommandLineTest : public QObject
     void helpInTheChosenLanguage();
     void wrongLineInTheChosenLanguage_data();
     void wrongLineInTheChosenLanguage();
+    void listPorts_data();
     void listPorts();
     void namedSettingsFolderMustExist_data();
     void namedSettingsFolderMustExist();
@@ -204,7 +196,7 @@ void CommandLineTest::helpInTheChosenLanguage()
     QVERIFY2(run.out.contains("--language <zh|en>"), qPrintable(run.out));
     if (english) {
         QVERIFY2(run.out.startsWith("Usage: co2panel [options]\n"), qPrintable(run.out));
-        QVERIFY2(!isChinese(run.out), qPrintable(run.out));
+        QVERIFY2(!hasChinese(run.out), qPrintable(run.out));
     } else {
         QVERIFY2(run.out.startsWith("用法：co2panel [选项]\n"), qPrintable(run.out));
         QVERIFY2(run.out.contains("显示本帮助并退出"), qPrintable(run.out));
@@ -282,11 +274,58 @@ void CommandLineTest::timeoutAndCsv()
     }
 }
 
+// The table in each language; DIR stands for the settings folder.
+void CommandLineTest::listPorts_data()
+{
+    QTest::addColumn<QStringList>("language"); // --language, or nothing
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("said"); // the table's first line, then lines it holds
+
+    const QStringList chinese{
+        "串口设备:",
+        "COM 端口 (设置文件夹 DIR):",
+        "  端口\t方式\t目标\t状态",
+        "  COM3\t链接\t/dev/null\t存在",
+        "  COM4\t链接\tDIR/gone\t不存在",
+        "  COM5\t文件\tDIR/COM5\t不是设备（文件）",
+        "  COM6\t文件夹\tDIR/COM6\t不是设备（文件夹）",
+        "  COM7\t管道\tDIR/COM7\t不是设备（管道）",
+        "  COM8\t链接\t/etc/passwd\t不是设备（文件）",
+        "  COM9\t链接\t/dev/\\x1b[31mred\\x0aline\t不存在",
+        "  COM16\t默认\t/dev/ttyS15\t",
+    };
+    const QStringList english{
+        "Serial devices:",
+        "COM ports (settings folder DIR):",
+        "  Port\tEntry\tTarget\tState",
+        "  COM3\tlink\t/dev/null\texists",
+        "  COM4\tlink\tDIR/gone\tmissing",
+        "  COM5\tfile\tDIR/COM5\tno device (file)",
+        "  COM6\tfolder\tDIR/COM6\tno device (folder)",
+        "  COM7\tFIFO\tDIR/COM7\tno device (FIFO)",
+        "  COM8\tlink\t/etc/passwd\tno device (file)",
+        "  COM9\tlink\t/dev/\\x1b[31mred\\x0aline\tmissing",
+        "  COM16\tdefault\t/dev/ttyS15\t",
+    };
+    QTest::newRow("LANG=C.UTF-8") << QStringList{} << QStringList{"LANG=C.UTF-8"} << chinese;
+    QTest::newRow("LANG=zh_CN.UTF-8")
+        << QStringList{} << QStringList{"LANG=zh_CN.UTF-8"} << chinese;
+    QTest::newRow("LANG=en_US.UTF-8")
+        << QStringList{} << QStringList{"LANG=en_US.UTF-8"} << english;
+    QTest::newRow("--language en over LANG=zh_CN")
+        << QStringList{"--language", "en"} << QStringList{"LANG=zh_CN.UTF-8"} << english;
+    QTest::newRow("--language zh over LANG=en_US")
+        << QStringList{"--language", "zh"} << QStringList{"LANG=en_US.UTF-8"} << chinese;
+}
+
 void CommandLineTest::listPorts()
 {
     // The program prints the table and ends, with no display, for a named settings folder: what
     // each COMn entry is, where it leads as the system resolves it, and names that could play
     // with a terminal escaped.
+    QFETCH(QStringList, language);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, said);
     QTemporaryDir settings;
     QVERIFY(settings.isValid());
     const auto entry = [&](int port) { return settings.filePath(QString("COM%1").arg(port)); };
@@ -300,28 +339,20 @@ void CommandLineTest::listPorts()
     QVERIFY(QFile::link(above + "etc/passwd", entry(8)));
     QVERIFY(QFile::link("/dev/\x1b[31mred\nline", entry(9)));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = withLanguageSettings(environment);
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     program.setProcessEnvironment(env);
-    program.start(CO2PANEL, {"--list-ports", "--settings-dir", settings.path()});
+    program.start(CO2PANEL,
+                  QStringList{"--list-ports", "--settings-dir", settings.path()} + language);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    QVERIFY2(out.startsWith("串口设备:\n"), qPrintable(out));
-    QVERIFY2(out.contains("COM 端口 (设置文件夹 " + settings.path() + "):"), qPrintable(out));
-    const QStringList lines{
-        "  COM3\t链接\t/dev/null\t存在",
-        "  COM4\t链接\t" + settings.filePath("gone") + "\t不存在",
-        "  COM5\t文件\t" + entry(5) + "\t不是设备（文件）",
-        "  COM6\t文件夹\t" + entry(6) + "\t不是设备（文件夹）",
-        "  COM7\t管道\t" + entry(7) + "\t不是设备（管道）",
-        "  COM8\t链接\t/etc/passwd\t不是设备（文件）",
-        "  COM9\t链接\t/dev/\\x1b[31mred\\x0aline\t不存在",
-    };
-    for (const QString &line : lines)
-        QVERIFY2(out.contains(line + '\n'), qPrintable(line + "\nin\n" + out));
-    QVERIFY2(out.contains("  COM16\t默认\t/dev/ttyS15\t"), qPrintable(out));
+    said.replaceInStrings("DIR", settings.path());
+    QVERIFY2(out.startsWith(said.first() + '\n'), qPrintable(out));
+    for (const QString &line : said)
+        QVERIFY2(out.contains(line), qPrintable(line + "\nin\n" + out));
+    QCOMPARE(hasChinese(out), said.first().startsWith("串口"));
     QVERIFY(!out.contains(QChar(0x1b)));
     // Every line is a line of the table: none is broken by a name.
     for (const QString &line : out.split('\n', Qt::SkipEmptyParts))

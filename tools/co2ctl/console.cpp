@@ -3,6 +3,8 @@
 #include "exit_codes.h"
 #include "files/line_writer.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr int kStandardOutput = 1;
@@ -35,7 +37,7 @@ void writeOutput(const QString &text)
     if (ready && out.write(text.toUtf8()))
         return;
     lost = true;
-    printError(QStringLiteral("无法写出到标准输出：%1").arg(out.error()));
+    printError(QCoreApplication::translate("Console", "无法写出到标准输出：%1").arg(out.error()));
     if (whenLost)
         whenLost();
 }
@@ -63,6 +65,19 @@ void printError(const QString &message)
 void printTrace(const QString &line)
 {
     printText(stderr, line + '\n');
+}
+
+QString lineName(const QString &port, const QString &device)
+{
+    if (device == port)
+        return port;
+    return QCoreApplication::translate("Console", "%1（%2）", "a port and its device")
+        .arg(port, device);
+}
+
+QString aboutLine(const QString &name, const QString &message)
+{
+    return QCoreApplication::translate("Console", "串口 %1：%2").arg(name, message);
 }
 
 void watchOutput(int stopFd, std::function<void()> lostThen)

@@ -12,6 +12,11 @@
 void printLine(const QString &line);
 void printError(const QString &message); // "co2ctl: " and the message
 void printTrace(const QString &line);
+// The port as given and the device it led to, "COM1（/dev/ttyUSB0）"; the port alone when it is
+// the device.
+QString lineName(const QString &port, const QString &device);
+// A message about the serial line names it and its device: "串口 COM1（/dev/ttyUSB0）：...".
+QString aboutLine(const QString &name, const QString &message);
 void printText(FILE *stream, const QString &text); // as it stands, no line end added
 
 // A write that waits for a reader who does not read gives up once `stopFd` has something to

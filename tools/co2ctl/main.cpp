@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
             .path;
     const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
     if (options.port.isEmpty())
-        return usageError(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
+        return usageError(QCoreApplication::translate(
+            "Co2ctl", "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
     const auto comPort = comPortNumber(options.port);
     const QString device = comPort ? portDeviceName(*comPort, settingsDir) : options.port;
 
@@ -107,9 +108,7 @@ int main(int argc, char *argv[])
     }
     const bool opened = line.open(device, options.baud);
     // The device it led to, by the name given and its own.
-    const QString name = line.device() == options.port
-                             ? options.port
-                             : QStringLiteral("%1（%2）").arg(options.port, line.device());
+    const QString name = lineName(options.port, line.device());
     if (!opened) {
         printError(openFailureText(line.openFailure(), name));
         return exitcode::PortError;

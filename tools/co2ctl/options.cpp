@@ -6,6 +6,7 @@
 #include "protocol/parameter_value.h"
 #include "protocol/reply_frames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -36,6 +37,8 @@ struct Words
 
 class Parser
 {
+    Q_DECLARE_TR_FUNCTIONS(Co2ctlOptions)
+
   public:
     explicit Parser(const QStringList &arguments) { split(arguments); }
 
@@ -83,7 +86,7 @@ class Parser
             }
             if (kFlagOptions.contains(name)) {
                 if (value)
-                    fail(QStringLiteral("选项 --%1 不带值").arg(name));
+                    fail(tr("选项 --%1 不带值").arg(name));
                 words_.flags << name;
             } else if (kValueOptions.contains(name)) {
                 // An option where the value is due is not the value: "--port --csv" lacks one.
@@ -91,11 +94,11 @@ class Parser
                     !arguments[i + 1].startsWith(QLatin1String("--")))
                     value = arguments[++i];
                 if (!value)
-                    fail(QStringLiteral("选项 --%1 缺少值").arg(name));
+                    fail(tr("选项 --%1 缺少值").arg(name));
                 else
                     words_.values.insert(name, *value);
             } else {
-                fail(QStringLiteral("未知选项 %1").arg(arg));
+                fail(tr("未知选项 %1").arg(arg));
             }
         }
     }
@@ -104,8 +107,7 @@ class Parser
     {
         const QStringList &w = words_.positional;
         if (w.isEmpty()) {
-            fail(QStringLiteral(
-                "缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan"));
+            fail(tr("缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan"));
             return;
         }
         qsizetype used = 1;
@@ -126,33 +128,33 @@ class Parser
                 o.command = cal ? Command::CalibrationSet : Command::AddressSet;
                 used = 3;
                 if (w.size() < 3)
-                    fail(QStringLiteral("%1 set 缺少%2").arg(first, cal ? "值" : "新地址"));
+                    fail(cal ? tr("cal set 缺少值") : tr("addr set 缺少新地址"));
                 else if (cal)
                     calibrationValue(w[2], o);
                 else
                     newAddress(w[2], o);
             } else {
-                fail(QStringLiteral("%1 后面应为 get 或 set").arg(first));
+                fail(tr("%1 后面应为 get 或 set").arg(first));
             }
         } else if (first == QLatin1String("serve")) {
-            fail(QStringLiteral("serve 须写在最前面: co2ctl serve [选项]"));
+            fail(tr("serve 须写在最前面: co2ctl serve [选项]"));
         } else {
-            fail(QStringLiteral("未知命令 \"%1\"").arg(first));
+            fail(tr("未知命令 \"%1\"").arg(first));
         }
         if (w.size() > used)
-            fail(QStringLiteral("多余的参数 \"%1\"").arg(w[used]));
+            fail(tr("多余的参数 \"%1\"").arg(w[used]));
     }
 
     void calibrationValue(const QString &text, Options &o)
     {
         const auto typed = parseSingle(text);
         if (!typed || !inParameterRange(*typed)) {
-            fail(QStringLiteral("cal set 的值 \"%1\" 无效，应为 -65535 到 65535 的数").arg(text));
+            fail(tr("cal set 的值 \"%1\" 无效，应为 -65535 到 65535 的数").arg(text));
             return;
         }
         const auto wire = parameterWireValue(modbus::CalibrationRow, *typed, std::nullopt);
         if (!wire) {
-            fail(QStringLiteral("cal set 的值 \"%1\" 取整后不在 0-65535 之内").arg(text));
+            fail(tr("cal set 的值 \"%1\" 取整后不在 0-65535 之内").arg(text));
             return;
         }
         o.calibrationValue = *wire;
@@ -163,7 +165,7 @@ class Parser
         const auto number = parseNumber(text);
         const double whole = number ? wholePart(*number) : 0;
         if (whole < 1 || whole > modbus::HighestNewAddress) {
-            fail(QStringLiteral("addr set 的新地址 \"%1\" 无效，应为 1-35").arg(text));
+            fail(tr("addr set 的新地址 \"%1\" 无效，应为 1-35").arg(text));
             return;
         }
         o.newAddress = std::uint8_t(whole);
@@ -176,7 +178,7 @@ class Parser
         const auto number = parseNumber(text);
         const double whole = number ? wholePart(*number) : low - 1;
         if (whole < low || whole > high) {
-            fail(QStringLiteral("选项 --%1 的值 \"%2\" 无效，%3").arg(name, text, rule));
+            fail(tr("选项 --%1 的值 \"%2\" 无效，%3").arg(name, text, rule));
             return std::nullopt;
         }
         return int(whole);
@@ -186,8 +188,7 @@ class Parser
     {
         if (!words_.values.contains(name))
             return;
-        const QString rule =
-            QStringLiteral("应为 %1-%2").arg(low).arg(QString::number(high, 'f', 0));
+        const QString rule = tr("应为 %1-%2").arg(low).arg(QString::number(high, 'f', 0));
         if (const auto v = wholeIn(name, low, high, rule))
             field = *v;
     }
@@ -202,22 +203,20 @@ class Parser
         if (v.contains("settings-dir")) {
             o.settingsDir = v.value("settings-dir");
             if (o.settingsDir.trimmed().isEmpty())
-                fail(QStringLiteral("选项 --settings-dir 需要一个文件夹"));
+                fail(tr("选项 --settings-dir 需要一个文件夹"));
         }
         if (v.contains("baud")) {
-            const auto rate =
-                wholeIn("baud", 1, std::numeric_limits<qint32>::max(),
-                        QStringLiteral("应为 4800、9600、14400、19200 等串口支持的速率"));
+            const auto rate = wholeIn("baud", 1, std::numeric_limits<qint32>::max(),
+                                      tr("应为 4800、9600、14400、19200 等串口支持的速率"));
             if (rate && !isSupportedRate(*rate))
-                fail(QStringLiteral("选项 --baud 的值 \"%1\" 不是串口支持的速率（如 4800、9600、"
-                                    "14400、19200）")
+                fail(tr("选项 --baud 的值 \"%1\" 不是串口支持的速率（如 4800、9600、"
+                        "14400、19200）")
                          .arg(v.value("baud")));
             else if (rate)
                 o.baud = *rate;
         }
         if (v.contains("language") && !languageNamed(v.value("language")))
-            fail(QStringLiteral("选项 --language 的值 \"%1\" 无效，应为 zh 或 en")
-                     .arg(v.value("language")));
+            fail(tr("选项 --language 的值 \"%1\" 无效，应为 zh 或 en").arg(v.value("language")));
         int address = o.address;
         setWhole("address", address, 1, kHighestUnicastAddress);
         o.address = std::uint8_t(address);
@@ -244,16 +243,14 @@ class Parser
         if (o.command != Command::Scan) {
             for (const QString &name : kScanOptions)
                 if (words_.values.contains(name) || words_.flags.contains(name))
-                    fail(QStringLiteral("选项 --%1 只用于 scan").arg(name));
+                    fail(tr("选项 --%1 只用于 scan").arg(name));
             return;
         }
         o.all = words_.flags.contains(QLatin1String("all"));
         setWhole("from", o.scanFrom, 1, kHighestUnicastAddress);
         setWhole("to", o.scanTo, 1, kHighestUnicastAddress);
         if (o.scanFrom > o.scanTo)
-            fail(QStringLiteral("选项 --from 的值 %1 大于 --to 的值 %2")
-                     .arg(o.scanFrom)
-                     .arg(o.scanTo));
+            fail(tr("选项 --from 的值 %1 大于 --to 的值 %2").arg(o.scanFrom).arg(o.scanTo));
     }
 
     void port(const QString &text, Options &o)
@@ -261,8 +258,8 @@ class Parser
         static const QRegularExpression comName(QStringLiteral("^COM\\d+$"),
                                                 QRegularExpression::CaseInsensitiveOption);
         if (text.trimmed().isEmpty() || (comName.match(text).hasMatch() && !comPortNumber(text)))
-            fail(QStringLiteral("选项 --port 的值 \"%1\" 无效，应为 COM1-COM255 或设备路径（如 "
-                                "/dev/ttyUSB0）")
+            fail(tr("选项 --port 的值 \"%1\" 无效，应为 COM1-COM255 或设备路径（如 "
+                    "/dev/ttyUSB0）")
                      .arg(text));
         else
             o.port = text;
@@ -273,10 +270,9 @@ class Parser
         const auto number = parseNumber(text);
         const auto code = number ? toByte(roundHalfEven(*number)) : std::nullopt;
         if (code && isWriteFunction(*code)) {
-            fail(QStringLiteral("选项 --function 的值 \"%1\" 是写功能码，读取只用 3 或 4")
-                     .arg(text));
+            fail(tr("选项 --function 的值 \"%1\" 是写功能码，读取只用 3 或 4").arg(text));
         } else if (code != modbus::ReadHoldingRegisters && code != modbus::ReadInputRegisters) {
-            fail(QStringLiteral("选项 --function 的值 \"%1\" 无效，应为 3 或 4").arg(text));
+            fail(tr("选项 --function 的值 \"%1\" 无效，应为 3 或 4").arg(text));
         } else {
             o.function = *code;
         }
@@ -333,14 +329,16 @@ std::optional<int> comPortNumber(const QString &port)
 
 QString usageText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "Co2ctlOptions",
         "用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|scan|serve [选项]\n"
         "完整说明: co2ctl --help\n");
 }
 
 QString helpText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "Co2ctlOptions",
         "用法: co2ctl <命令> [选项]\n"
         "在命令行上读取和设置 CO2 传感器（Modbus RTU，co2ctl 为主站）。\n"
         "\n"

@@ -3,6 +3,7 @@
 #include "protocol/reading_csv.h"
 #include "protocol/reply_decoding.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 QString plainLine(const std::vector<std::uint16_t> &registers)
@@ -45,6 +46,8 @@ QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address
 
 QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)
 {
-    return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
-           (sent ? QStringLiteral(" 发送") : QStringLiteral(" 接收")) + replyText(bytes);
+    return time.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' +
+           (sent ? QCoreApplication::translate("OutputFormat", "发送")
+                 : QCoreApplication::translate("OutputFormat", "接收")) +
+           replyText(bytes);
 }

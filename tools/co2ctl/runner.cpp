@@ -14,16 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A message about the line names it and its device: "串口 COM1（/dev/ttyUSB0）：...".
-QString aboutLine(const QString &name, const QString &message)
-{
-    return QStringLiteral("串口 %1：%2").arg(name, message);
-}
-
-} // namespace
-
 Runner::Runner(const Options &options, SerialLine &line, const QString &device, QObject *parent)
     : QObject(parent), options_(options), line_(line), device_(device),
       exchange_(line, options.timeoutMs, options.retries)
@@ -69,7 +59,7 @@ void Runner::stop()
     nextRead_.stop();
     const bool run = options_.command == Command::Read || options_.command == Command::Listen;
     if (!run)
-        printError(aboutLine(device_, QStringLiteral("已中断，未收到应答")));
+        printError(aboutLine(device_, tr("已中断，未收到应答")));
     finish(run ? exitcode::Success : exitcode::NoReply);
 }
 
@@ -125,9 +115,9 @@ int Runner::printAnswer(const QByteArray &reply)
         const std::uint8_t answered = echo ? byteAt(5) : addressByte(reply).value_or(0);
         printLine(QString::number(answered));
         if (answered != options_.newAddress) {
-            printError(aboutLine(device_, QStringLiteral("传感器应答的地址是 %1，不是 %2")
-                                              .arg(answered)
-                                              .arg(options_.newAddress)));
+            printError(aboutLine(
+                device_,
+                tr("传感器应答的地址是 %1，不是 %2").arg(answered).arg(options_.newAddress)));
             return exitcode::BadReply;
         }
         break;
@@ -166,23 +156,22 @@ int Runner::reportFailure(const ExchangeOutcome &outcome)
 {
     switch (outcome.verdict) {
     case Verdict::Exception:
-        printError(aboutLine(device_, QStringLiteral("Modbus 异常 %1（%2）")
+        printError(aboutLine(device_, tr("Modbus 异常 %1（%2）")
                                           .arg(outcome.exceptionCode)
                                           .arg(exceptionName(outcome.exceptionCode))));
         return exitcode::ModbusException;
     case Verdict::Spoiled:
-        printError(aboutLine(device_, QStringLiteral("应答损坏（CRC 错误或不完整）:") +
-                                          replyText(outcome.reply)));
+        printError(aboutLine(device_,
+                             tr("应答损坏（CRC 错误或不完整）:%1").arg(replyText(outcome.reply))));
         return exitcode::BadReply;
     case Verdict::Mismatch:
-        printError(
-            aboutLine(device_, QStringLiteral("应答与请求不符:") + replyText(outcome.reply)));
+        printError(aboutLine(device_, tr("应答与请求不符:%1").arg(replyText(outcome.reply))));
         return exitcode::BadReply;
     default: break;
     }
-    printError(aboutLine(device_, QStringLiteral("%1 毫秒内没有应答（共发送 %2 次）")
-                                      .arg(options_.timeoutMs)
-                                      .arg(outcome.attempts)));
+    printError(aboutLine(
+        device_,
+        tr("%1 毫秒内没有应答（共发送 %2 次）").arg(options_.timeoutMs).arg(outcome.attempts)));
     return exitcode::NoReply;
 }
 

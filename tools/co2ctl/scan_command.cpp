@@ -23,7 +23,7 @@ ScanCommand::ScanCommand(const Options &options, SerialLine &line, const QString
     connect(&scan_, &BusScan::finished, this, &ScanCommand::onFinished);
     connect(&line, &SerialLine::lost, this, [this, &line] {
         clearProgress();
-        printError(QStringLiteral("串口 %1：%2").arg(device_, lostDeviceText(line.device())));
+        printError(aboutLine(device_, lostDeviceText(line.device())));
     });
 }
 
@@ -82,8 +82,7 @@ void ScanCommand::onFinished(ScanEnd end)
         return;
     done_ = true;
     clearProgress();
-    printError(QStringLiteral("串口 %1：%2")
-                   .arg(device_, scanSummary(settings_, scanned_, answering_, end)));
+    printError(aboutLine(device_, scanSummary(settings_, scanned_, answering_, end)));
     if (end == ScanEnd::LineLost)
         exitCode_ = exitcode::PortError;
     else
@@ -96,11 +95,12 @@ void ScanCommand::showProgress(int address)
     if (!progress_)
         return;
     const int total = settings_.to - settings_.from + 1;
-    printText(stderr, QStringLiteral("\r扫描 %1/%2（地址 %3），%4 个有应答\x1b[K")
-                          .arg(address - settings_.from + 1)
-                          .arg(total)
-                          .arg(address)
-                          .arg(answering_));
+    const QString progress = tr("扫描 %1/%2（地址 %3），%4 个有应答")
+                                 .arg(address - settings_.from + 1)
+                                 .arg(total)
+                                 .arg(address)
+                                 .arg(answering_);
+    printText(stderr, '\r' + progress + QStringLiteral("\x1b[K"));
 }
 
 void ScanCommand::clearProgress()

@@ -3,6 +3,7 @@
 #include "protocol/frame_meaning.h"
 #include "protocol/reply_decoding.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -26,6 +27,7 @@ QString rightAligned(const QString &text, int columns)
     return QString(qMax(columns - displayWidth(text), 0), ' ') + text;
 }
 
+// The narrowest the columns are; a head or word of the language in use may widen them.
 constexpr int kAddressColumns = 4;
 constexpr int kResultColumns = 10;
 constexpr int kPpmColumns = 9;
@@ -33,24 +35,47 @@ constexpr int kPpmColumns = 9;
 QString resultWords(ScanVerdict verdict)
 {
     switch (verdict) {
-    case ScanVerdict::Reading: return QStringLiteral("读数");
-    case ScanVerdict::Exception: return QStringLiteral("异常应答");
-    case ScanVerdict::Spoiled: return QStringLiteral("应答损坏");
+    case ScanVerdict::Reading: return QCoreApplication::translate("ScanOutput", "读数");
+    case ScanVerdict::Exception: return QCoreApplication::translate("ScanOutput", "异常应答");
+    case ScanVerdict::Spoiled: return QCoreApplication::translate("ScanOutput", "应答损坏");
     case ScanVerdict::Silent: break;
     }
-    return QStringLiteral("无应答");
+    return QCoreApplication::translate("ScanOutput", "无应答");
+}
+
+// The columns of the table as wide as its heads and words need, so that it lines up in every
+// language.
+struct Columns
+{
+    int address;
+    int result;
+    int ppm;
+};
+
+Columns tableColumns()
+{
+    int result = kResultColumns;
+    for (ScanVerdict v :
+         {ScanVerdict::Reading, ScanVerdict::Exception, ScanVerdict::Spoiled, ScanVerdict::Silent})
+        result = qMax(result, displayWidth(resultWords(v)) + 1);
+    return {
+        qMax(kAddressColumns, displayWidth(QCoreApplication::translate("ScanOutput", "地址"))),
+        qMax(result, displayWidth(QCoreApplication::translate("ScanOutput", "结果")) + 1),
+        qMax(kPpmColumns, displayWidth(QCoreApplication::translate("ScanOutput", "浓度(ppm)")))};
 }
 
 QString detailWords(const ScanResult &r)
 {
     switch (r.verdict) {
-    case ScanVerdict::Reading: return QStringLiteral("应答 %1 ms").arg(r.elapsedMs);
+    case ScanVerdict::Reading:
+        return QCoreApplication::translate("ScanOutput", "应答 %1 ms").arg(r.elapsedMs);
     case ScanVerdict::Exception: return exceptionText(r.exceptionCode);
     case ScanVerdict::Spoiled:
         return (r.mismatch
-                    ? QStringLiteral("只收到回答其他请求的帧:")
-                    : QStringLiteral("CRC 错误或不完整（线路干扰，或两台设备同用此地址）:")) +
-               replyText(r.bytes);
+                    ? QCoreApplication::translate("ScanOutput", "只收到回答其他请求的帧:%1")
+                    : QCoreApplication::translate(
+                          "ScanOutput", "CRC 错误或不完整（线路干扰，或两台设备同用此地址）:%1"))
+            .arg(replyText(r.bytes));
     case ScanVerdict::Silent: break;
     }
     return {};
@@ -85,17 +110,20 @@ QString scanCsvLine(const ScanResult &r)
 
 QString scanTableHeader()
 {
-    return rightAligned(QStringLiteral("地址"), kAddressColumns) + "  " +
-           padded(QStringLiteral("结果"), kResultColumns) +
-           rightAligned(QStringLiteral("浓度(ppm)"), kPpmColumns) + "  " + QStringLiteral("说明");
+    const Columns c = tableColumns();
+    return rightAligned(QCoreApplication::translate("ScanOutput", "地址"), c.address) + "  " +
+           padded(QCoreApplication::translate("ScanOutput", "结果"), c.result) +
+           rightAligned(QCoreApplication::translate("ScanOutput", "浓度(ppm)"), c.ppm) + "  " +
+           QCoreApplication::translate("ScanOutput", "说明");
 }
 
 QString scanTableLine(const ScanResult &r)
 {
+    const Columns c = tableColumns();
     const QString ppm = r.ppm ? QString::number(*r.ppm) : QStringLiteral("-");
-    QString line = rightAligned(QString::number(r.address), kAddressColumns) + "  " +
-                   padded(resultWords(r.verdict), kResultColumns) + rightAligned(ppm, kPpmColumns) +
-                   "  " + detailWords(r);
+    QString line = rightAligned(QString::number(r.address), c.address) + "  " +
+                   padded(resultWords(r.verdict), c.result) + rightAligned(ppm, c.ppm) + "  " +
+                   detailWords(r);
     while (line.endsWith(' ')) // a silent address has no detail
         line.chop(1);
     return line;
@@ -103,24 +131,22 @@ QString scanTableLine(const ScanResult &r)
 
 QString scanSummary(const ScanSettings &s, int scanned, int answering, ScanEnd end)
 {
-    const QString found = answering == 0 ? QStringLiteral("没有地址应答")
-                                         : QStringLiteral("%1 个地址有应答").arg(answering);
+    const QString found =
+        answering == 0
+            ? QCoreApplication::translate("ScanOutput", "没有地址应答")
+            : QCoreApplication::translate("ScanOutput", "%1 个地址有应答").arg(answering);
+    // The line lost unless it says otherwise.
+    const char *text = QT_TRANSLATE_NOOP("ScanOutput", "扫描中止：扫描了地址 %1-%2 中的 %3 个，%4");
     switch (end) {
     case ScanEnd::Completed:
-        return QStringLiteral("扫描了地址 %1-%2（%3 个），%4")
-            .arg(s.from)
-            .arg(s.to)
-            .arg(scanned)
-            .arg(found);
+        text = QT_TRANSLATE_NOOP("ScanOutput", "扫描了地址 %1-%2（%3 个），%4");
+        break;
     case ScanEnd::Stopped:
-        return QStringLiteral("扫描已中断：扫描了地址 %1-%2 中的 %3 个，%4")
-            .arg(s.from)
-            .arg(s.to)
-            .arg(scanned)
-            .arg(found);
+        text = QT_TRANSLATE_NOOP("ScanOutput", "扫描已中断：扫描了地址 %1-%2 中的 %3 个，%4");
+        break;
     case ScanEnd::LineLost: break;
     }
-    return QStringLiteral("扫描中止：扫描了地址 %1-%2 中的 %3 个，%4")
+    return QCoreApplication::translate("ScanOutput", text)
         .arg(s.from)
         .arg(s.to)
         .arg(scanned)

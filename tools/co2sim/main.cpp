@@ -50,8 +50,9 @@ int main(int argc, char *argv[])
 {
     const QCoreApplication app(argc, argv); // for the translations
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    // The line is read once for the language it asks for, then again in that language.
+    useLanguage(chosenLanguage(co2sim::parseOptions(args).language));
     const co2sim::ParsedOptions parsed = co2sim::parseOptions(args);
-    useLanguage(chosenLanguage(parsed.options ? parsed.options->language : std::nullopt));
     if (!parsed.options) {
         std::fprintf(stderr, "co2sim: %s\n\n%s", parsed.error.c_str(), co2sim::usage().c_str());
         return 2;

@@ -3,6 +3,8 @@
 #include "frames.h"
 #include "line_up.h"
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -12,6 +14,11 @@ namespace co2sim {
 namespace {
 
 constexpr std::uint8_t kIllegalDataAddress = 2; // what --exception-address answers by default
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
 
 // A plain decimal number within [low, high]: no sign, no blanks, nothing after it.
 std::optional<unsigned> number(std::string_view text, unsigned low, unsigned high)
@@ -77,34 +84,70 @@ const std::map<std::string_view, bool Options::*> &flagOptions()
     return table;
 }
 
-ParsedOptions failure(std::string message)
+// A name and its value: "--name value" or "--name=value"; a flag has none.
+struct Argument
 {
-    return {std::nullopt, std::move(message)};
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+
+// The argument at `i`, and `i` moved on to its value when that is the next argument.
+Argument argumentAt(std::span<const std::string_view> args, std::size_t &i)
+{
+    Argument a{args[i], std::nullopt};
+    if (const auto equals = a.name.find('='); equals != std::string_view::npos) {
+        a.value = a.name.substr(equals + 1);
+        a.name = a.name.substr(0, equals);
+    } else if (!flagOptions().contains(a.name) && i + 1 < args.size()) {
+        a.value = args[++i];
+    }
+    return a;
+}
+
+// --language, known also when the line is wrong elsewhere, so that what is wrong can be said in
+// it.
+std::optional<Language> languageIn(std::span<const std::string_view> args)
+{
+    std::optional<Language> language;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Argument a = argumentAt(args, i);
+        if (a.name == "--language" && a.value)
+            language = languageNamed(text(*a.value));
+    }
+    return language;
 }
 
 std::optional<std::string> setValue(Options &options, std::string_view name, std::string_view value)
 {
     if (name == "--dir") {
         if (value.empty())
-            return "--dir needs a directory";
+            return QCoreApplication::translate("Co2sim", "--dir 需要一个文件夹").toStdString();
         options.dir = std::string(value);
     } else if (name == "--language") {
-        options.language = languageNamed(QString::fromUtf8(value.data(), qsizetype(value.size())));
-        if (!options.language)
-            return "--language takes zh or en, not \"" + std::string(value) + "\"";
+        if (!languageNamed(text(value)))
+            return QCoreApplication::translate("Co2sim", "--language 应为 zh 或 en，不是 \"%1\"")
+                .arg(text(value))
+                .toStdString();
     } else if (listOptions().contains(name)) {
         const auto list = parseAddressList(value);
         if (!list)
-            return std::string(name) + " takes addresses from 1 to " +
-                   std::to_string(kHighestAddress) + " as in 1,2,5 or 1-10 or 1-3,7, not \"" +
-                   std::string(value) + "\"";
+            return QCoreApplication::translate(
+                       "Co2sim", "%1 应为 1 到 %2 的地址，如 1,2,5、1-10 或 1-3,7，不是 \"%3\"")
+                .arg(text(name))
+                .arg(kHighestAddress)
+                .arg(text(value))
+                .toStdString();
         options.*listOptions().at(name) = *list;
     } else {
         const Numeric &numeric = numericOptions().at(name);
         const auto parsed = number(value, numeric.low, numeric.high);
         if (!parsed)
-            return std::string(name) + " takes a whole number from " + std::to_string(numeric.low) +
-                   " to " + std::to_string(numeric.high) + ", not \"" + std::string(value) + "\"";
+            return QCoreApplication::translate("Co2sim", "%1 应为 %2 到 %3 的整数，不是 \"%4\"")
+                .arg(text(name))
+                .arg(numeric.low)
+                .arg(numeric.high)
+                .arg(text(value))
+                .toStdString();
         numeric.set(options, *parsed);
     }
     return std::nullopt;
@@ -116,8 +159,11 @@ std::optional<std::string> settleFaults(Options &options)
     for (const auto &[name, member] : listOptions()) {
         for (std::uint8_t address : options.*member)
             if (!options.addresses.contains(address))
-                return std::string(name) + ": no sensor at address " + std::to_string(address) +
-                       " (sensors are put on the line with --address)";
+                return QCoreApplication::translate(
+                           "Co2sim", "%1: 地址 %2 上没有传感器（传感器用 --address 放到线上）")
+                    .arg(text(name))
+                    .arg(address)
+                    .toStdString();
     }
     if (!options.exceptionAddresses.empty() && options.exception == 0)
         options.exception = kIllegalDataAddress;
@@ -149,80 +195,91 @@ std::optional<AddressSet> parseAddressList(std::string_view text)
 
 ParsedOptions parseOptions(std::span<const std::string_view> args)
 {
+    ParsedOptions parsed;
+    parsed.language = languageIn(args);
+    const auto failure = [&parsed](const QString &message) {
+        parsed.error = message.toStdString();
+        return parsed;
+    };
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view name = args[i];
-        std::optional<std::string_view> value;
-        if (const auto equals = name.find('='); equals != std::string_view::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        if (flagOptions().contains(name)) {
-            if (value)
-                return failure("option " + std::string(name) + " takes no value");
-            options.*flagOptions().at(name) = true;
+        const bool valueJoined = args[i].find('=') != std::string_view::npos;
+        const Argument a = argumentAt(args, i);
+        if (flagOptions().contains(a.name)) {
+            if (valueJoined)
+                return failure(
+                    QCoreApplication::translate("Co2sim", "选项 %1 不带值").arg(text(a.name)));
+            options.*flagOptions().at(a.name) = true;
             continue;
         }
-        if (name != "--dir" && name != "--language" && !numericOptions().contains(name) &&
-            !listOptions().contains(name))
-            return failure("unknown option \"" + std::string(name) + "\"");
-        if (!value && i + 1 < args.size())
-            value = args[++i];
-        if (!value)
-            return failure("option " + std::string(name) + " needs a value");
-        if (auto error = setValue(options, name, *value))
-            return failure(std::move(*error));
+        if (a.name != "--dir" && a.name != "--language" && !numericOptions().contains(a.name) &&
+            !listOptions().contains(a.name))
+            return failure(
+                QCoreApplication::translate("Co2sim", "未知选项 \"%1\"").arg(text(a.name)));
+        if (!a.value)
+            return failure(
+                QCoreApplication::translate("Co2sim", "选项 %1 缺少值").arg(text(a.name)));
+        if (auto error = setValue(options, a.name, *a.value)) {
+            parsed.error = std::move(*error);
+            return parsed;
+        }
     }
-    if (auto error = settleFaults(options))
-        return failure(std::move(*error));
-    return {options, {}};
+    if (auto error = settleFaults(options)) {
+        parsed.error = std::move(*error);
+        return parsed;
+    }
+    parsed.options = options;
+    return parsed;
 }
 
 std::string usage()
 {
-    return "usage: co2sim [options]\n"
-           "A CO2 sensor as a Modbus RTU slave on a virtual serial line, or several sensors\n"
-           "sharing it as on an RS-485 line. It publishes the line as the link DIR/COMn, which\n"
-           "co2panel in DIR opens as port n.\n"
-           "\n"
-           "  --dir DIR            directory of the COMn link (default .)\n"
-           "  --port N             n of COMn, 1-255 (default 1)\n"
-           "  --address LIST       a sensor at each address of LIST (default 1); a LIST holds\n"
-           "                       addresses 1-247 and ranges, e.g. 5, 1-3 or 1,2,7-9\n"
-           "  --ppm V              concentration wanders slowly around V ppm (default 600),\n"
-           "                       each sensor's on its own\n"
-           "  --fixed-ppm V        concentration stays at V ppm\n"
-           "  --upload-ms N        send a reading frame unasked every N ms (0: never); several\n"
-           "                       sensors take turns, each sends one every N ms\n"
-           "  --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)\n"
-           "  --delay-ms N         answer N ms late\n"
-           "  --exception C        answer every request with exception code C (1-255)\n"
-           "  --reply-address A    send replies from address A (1-247), not its own\n"
-           "  --mute               answer nothing\n"
-           "  --paced              send at the pace of the baud rate (10 bits a byte), each reply\n"
-           "                       after a silence of 3.5 characters\n"
-           "  --baud B             the baud rate of --paced (default 9600)\n"
-           "  --quiet              do not print the traffic\n"
-           "  --language zh|en     language of translated messages (default: the system's)\n"
-           "  --help               this text\n"
-           "\n"
-           "Faults of single sensors (each LIST naming sensors of --address):\n"
-           "  --mute-address LIST      these never answer (they still act on requests)\n"
-           "  --exception-address LIST only these answer every request with an exception,\n"
-           "                           the code of --exception (default 2)\n"
-           "  --spoil-address LIST     these send every frame with a wrong CRC\n"
-           "  --twin-address LIST      a second sensor at each of these, reading " +
-           std::to_string(kTwinPpmApart) +
-           " ppm apart;\n"
-           "                           both answer at once and garble each other\n"
-           "\n"
-           "Every sensor answers the address read (0x25 to address 250), so with more than one\n"
-           "sensor the answers collide; a broadcast write (address 0) is done by all, answered\n"
-           "by none.\n"
-           "\n"
-           "Each request is printed as \"<- \" and its bytes in hex, each reply or upload as\n"
-           "\"-> \" (ending in \"  (N sensors at once)\" when several collided), bytes that are\n"
-           "no request as \"?? \". SIGINT or SIGTERM ends it and removes the link.\n";
+    return QCoreApplication::translate(
+               "Co2sim",
+               "用法: co2sim [选项]\n"
+               "在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 "
+               "线路那样共用一条线的\n"
+               "多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开。\n"
+               "\n"
+               "  --dir DIR            COMn 链接所在的文件夹（默认 .）\n"
+               "  --port N             COMn 的 n，1-255（默认 1）\n"
+               "  --address LIST       LIST 的每个地址上一个传感器（默认 1）；LIST 由地址 1-247 "
+               "和\n"
+               "                       范围组成，如 5、1-3 或 1,2,7-9\n"
+               "  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化\n"
+               "  --fixed-ppm V        浓度固定为 V ppm\n"
+               "  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流\n"
+               "                       发送，每个传感器每 N 毫秒发送一个\n"
+               "  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）\n"
+               "  --delay-ms N         晚 N 毫秒应答\n"
+               "  --exception C        对每个请求以异常码 C（1-255）应答\n"
+               "  --reply-address A    以地址 A（1-247）而不是自己的地址发送应答\n"
+               "  --mute               不应答\n"
+               "  --paced              按波特率的速度发送（每字节 10 位），每个应答在 3.5 "
+               "个字符的\n"
+               "                       静默之后\n"
+               "  --baud B             --paced 的波特率（默认 9600）\n"
+               "  --quiet              不输出通信内容\n"
+               "  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置\n"
+               "  --help               本说明\n"
+               "\n"
+               "单个传感器的故障（每个 LIST 指 --address 中的传感器）:\n"
+               "  --mute-address LIST      这些传感器从不应答（仍执行请求）\n"
+               "  --exception-address LIST 只有这些传感器对每个请求以异常应答，异常码为\n"
+               "                           --exception 的值（默认 2）\n"
+               "  --spoil-address LIST     这些传感器发送的每个帧 CRC 都错误\n"
+               "  --twin-address LIST      这些地址上各有第二个传感器，读数相差 %1 ppm；\n"
+               "                           两者同时应答，互相干扰\n"
+               "\n"
+               "每个传感器都应答读地址请求（0x25，发往地址 250），所以线上有多个传感器时应答互相\n"
+               "冲突；广播写（地址 0）由所有传感器执行，没有传感器应答。\n"
+               "\n"
+               "每个请求输出为 \"<- \" 和十六进制字节，每个应答或主动上传为 \"-> "
+               "\"（几个传感器同时\n"
+               "发送而冲突时以 \"  (N 个传感器同时发送)\" 结尾），不是请求的字节为 \"?? \"。\n"
+               "SIGINT 或 SIGTERM 结束程序并删除链接。\n")
+        .arg(kTwinPpmApart)
+        .toStdString();
 }
 
 } // namespace co2sim

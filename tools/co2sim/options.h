@@ -35,13 +35,15 @@ struct Options
     unsigned baud = 9600;
     bool quiet = false; // no hex lines of the traffic
     bool help = false;
-    std::optional<Language> language; // --language; nothing: the system's
 };
 
 struct ParsedOptions
 {
     std::optional<Options> options; // nothing when the command line is wrong
     std::string error;
+    // --language; nothing when not given or not zh|en. Known also when the line is wrong, so that
+    // what is wrong can be said in it.
+    std::optional<Language> language;
 };
 
 // Parses the arguments after the program name; "--name value" and "--name=value" both work.

@@ -3,8 +3,12 @@
 #include "line_up.h"
 #include "virtual_line.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <string>
 
@@ -26,6 +30,12 @@ std::string hexText(const Bytes &bytes)
         text += hex;
     }
     return text;
+}
+
+// What a trace line adds after the bytes: "  (2 个传感器同时发送)".
+std::string note(const QString &text)
+{
+    return "  (" + text.toStdString() + ")";
 }
 
 } // namespace
@@ -60,7 +70,10 @@ int Simulator::run(const volatile sig_atomic_t &stop, const sigset_t &waitMask)
 bool Simulator::takeInput()
 {
     if (!line_.readAvailable(received_)) {
-        std::perror("co2sim: reading the line");
+        const int error = errno;
+        std::fprintf(stderr, "co2sim: %s: %s\n",
+                     QCoreApplication::translate("Co2sim", "读取线路出错").toUtf8().constData(),
+                     std::strerror(error));
         return false;
     }
     const Exchange exchange = bus_.receive(received_);
@@ -112,7 +125,7 @@ void Simulator::queue(Clock::time_point due, WireEvent frame)
 {
     const Bytes bytes = frame.bytes;
     if (!transmitter_.queue(due, std::move(frame)))
-        trace("-> ", bytes, "  (lost: too many frames wait for the line)");
+        trace("-> ", bytes, note(QCoreApplication::translate("Co2sim", "丢失: 等待发送的帧太多")));
 }
 
 void Simulator::transmit(Clock::time_point now)
@@ -123,9 +136,10 @@ void Simulator::transmit(Clock::time_point now)
             continue;
         std::string notes;
         if (piece.finished->senders > 1)
-            notes += "  (" + std::to_string(piece.finished->senders) + " sensors at once)";
+            notes += note(QCoreApplication::translate("Co2sim", "%1 个传感器同时发送")
+                              .arg(piece.finished->senders));
         if (frameLost_)
-            notes += "  (lost: the line did not take it)";
+            notes += note(QCoreApplication::translate("Co2sim", "丢失: 线路没有接收"));
         trace("-> ", piece.finished->bytes, notes);
         frameLost_ = false;
     }

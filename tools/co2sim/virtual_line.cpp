@@ -1,5 +1,7 @@
 #include "virtual_line.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,7 +39,7 @@ bool VirtualLine::open(const std::string &dir, int port)
 {
     char name[256] = {};
     if (::openpty(&nearFd_, &farFd_, name, nullptr, nullptr) != 0)
-        return fail("cannot make a pseudo-terminal");
+        return fail(QT_TRANSLATE_NOOP("Co2sim", "无法创建伪终端"));
     devicePath_ = name;
 
     termios raw{};
@@ -57,13 +59,13 @@ bool VirtualLine::open(const std::string &dir, int port)
         // A link left behind by a simulator that was killed is replaced; anything else is kept.
         if (!S_ISLNK(existing.st_mode)) {
             errno = EEXIST;
-            return fail(link + " is not a link");
+            return fail(QT_TRANSLATE_NOOP("Co2sim", "%1 不是链接"), link);
         }
         if (::unlink(link.c_str()) != 0)
-            return fail("cannot replace " + link);
+            return fail(QT_TRANSLATE_NOOP("Co2sim", "无法替换 %1"), link);
     }
     if (::symlink(devicePath_.c_str(), link.c_str()) != 0)
-        return fail("cannot make the link " + link);
+        return fail(QT_TRANSLATE_NOOP("Co2sim", "无法创建链接 %1"), link);
     linkPath_ = link;
     return true;
 }
@@ -107,9 +109,13 @@ bool VirtualLine::write(const std::vector<std::uint8_t> &bytes)
     return true;
 }
 
-bool VirtualLine::fail(const std::string &what)
+bool VirtualLine::fail(const char *what, const std::string &path)
 {
-    error_ = what + ": " + std::strerror(errno);
+    const int error = errno; // before anything else can change it
+    QString text = QCoreApplication::translate("Co2sim", what);
+    if (!path.empty())
+        text = text.arg(QString::fromStdString(path));
+    error_ = text.toStdString() + ": " + std::strerror(error);
     return false;
 }
 

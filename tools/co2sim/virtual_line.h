@@ -37,7 +37,8 @@ class VirtualLine
     bool write(const std::vector<std::uint8_t> &bytes);
 
   private:
-    bool fail(const std::string &what);
+    // `what` is a source text of the translation, with %1 for `path` when it names one.
+    bool fail(const char *what, const std::string &path = {});
     void removeLink();
 
     int nearFd_ = -1;

@@ -1,5 +1,6 @@
 #include "file_checks.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,34 +14,39 @@ QString fileProblem(const QString &path, const QString &what, FileRule rule)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("%1 %2 不存在").arg(what, path);
+        return QCoreApplication::translate("FileChecks", "%1 %2 不存在").arg(what, path);
     if (!info.isFile())
-        return QStringLiteral("%1 %2 不是普通文件").arg(what, path);
+        return QCoreApplication::translate("FileChecks", "%1 %2 不是普通文件").arg(what, path);
     if (!info.isReadable())
-        return QStringLiteral("%1 %2 没有读权限").arg(what, path);
+        return QCoreApplication::translate("FileChecks", "%1 %2 没有读权限").arg(what, path);
     const QFile::Permissions p = info.permissions();
     if (rule != FileRule::Readable && (p & QFile::WriteOther))
-        return QStringLiteral("%1 %2 其他用户可写，请 chmod o-w").arg(what, path);
+        return QCoreApplication::translate("FileChecks", "%1 %2 其他用户可写，请 chmod o-w")
+            .arg(what, path);
     if (rule == FileRule::Private && (p & (QFile::ReadOther | QFile::WriteGroup)))
-        return QStringLiteral("%1 %2 其他用户可读或同组可写，请 chmod 600 或 640").arg(what, path);
+        return QCoreApplication::translate("FileChecks",
+                                           "%1 %2 其他用户可读或同组可写，请 chmod 600 或 640")
+            .arg(what, path);
     return {};
 }
 
 Secret readPasswordFile(const QString &path)
 {
     Secret secret;
-    const QString what = QStringLiteral("密码文件");
+    const QString what = QCoreApplication::translate("FileChecks", "密码文件");
     secret.error = fileProblem(path, what, FileRule::Private);
     if (!secret.error.isEmpty())
         return secret;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        secret.error = QStringLiteral("%1 %2 无法读取：%3").arg(what, path, file.errorString());
+        secret.error = QCoreApplication::translate("FileChecks", "%1 %2 无法读取：%3")
+                           .arg(what, path, file.errorString());
         return secret;
     }
     QByteArray bytes = file.read(kLargestPasswordFile + 1);
     if (bytes.size() > kLargestPasswordFile) {
-        secret.error = QStringLiteral("%1 %2 太大：第一行应为密码").arg(what, path);
+        secret.error =
+            QCoreApplication::translate("FileChecks", "%1 %2 太大：第一行应为密码").arg(what, path);
         return secret;
     }
     const qsizetype end = bytes.indexOf('\n');
@@ -49,7 +55,8 @@ Secret readPasswordFile(const QString &path)
     if (bytes.endsWith('\r'))
         bytes.chop(1);
     if (bytes.isEmpty()) {
-        secret.error = QStringLiteral("%1 %2 的第一行是空的").arg(what, path);
+        secret.error =
+            QCoreApplication::translate("FileChecks", "%1 %2 的第一行是空的").arg(what, path);
         return secret;
     }
     secret.value = bytes;

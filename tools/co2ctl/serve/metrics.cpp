@@ -1,5 +1,7 @@
 #include "metrics.h"
 
+#include <QCoreApplication>
+
 #include <civetweb.h>
 #include <exception>
 #include <prometheus/counter.h>
@@ -43,15 +45,16 @@ Metrics::~Metrics() = default;
 bool Metrics::listen(const QString &address, QString *reason)
 {
     if (address.startsWith('[') && mg_check_feature(kCivetwebIpv6) == 0) {
-        *reason = QStringLiteral("这里的 civetweb（prometheus-cpp 的 HTTP 服务）不支持 IPv6，"
-                                 "请用 IPv4 地址");
+        *reason = QCoreApplication::translate(
+            "Metrics", "这里的 civetweb（prometheus-cpp 的 HTTP 服务）不支持 IPv6，"
+                       "请用 IPv4 地址");
         return false;
     }
     try {
         exposer_ = std::make_unique<prometheus::Exposer>(address.toStdString(), kServerThreads);
     } catch (const std::exception &e) {
-        *reason =
-            QStringLiteral("端口已被占用或地址不属于本机（%1）").arg(QString::fromUtf8(e.what()));
+        *reason = QCoreApplication::translate("Metrics", "端口已被占用或地址不属于本机（%1）")
+                      .arg(QString::fromUtf8(e.what()));
         return false;
     }
     exposer_->RegisterCollectable(registry_);

@@ -48,7 +48,7 @@ QString failedConnection(int socket)
     char byte = 0;
     const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0)
-        return QStringLiteral("代理关闭了连接");
+        return MqttClient::tr("代理关闭了连接");
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         return QString::fromLocal8Bit(std::strerror(errno));
 #else
@@ -145,7 +145,7 @@ void MqttClient::attempt()
 
 void MqttClient::giveUpAttempt()
 {
-    abandon(QStringLiteral("%1 秒内没有建立连接").arg(ConnectTimeoutMs / 1000));
+    abandon(tr("%1 秒内没有建立连接").arg(ConnectTimeoutMs / 1000));
 }
 
 void MqttClient::abandon(const QString &reason)
@@ -307,7 +307,7 @@ QString MqttClient::reasonFor(int code, int error) const
     if (code == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(std::strerror(error));
     if (code == MOSQ_ERR_EAI)
-        return QStringLiteral("无法解析主机名 %1").arg(settings_.host);
+        return tr("无法解析主机名 %1").arg(settings_.host);
     if ((code == MOSQ_ERR_TLS || code == MOSQ_ERR_TLS_HANDSHAKE || code == MOSQ_ERR_CONN_LOST) &&
         !lastError_.isEmpty())
         return lastError_;

@@ -2,6 +2,7 @@
 
 #include "protocol/reading_csv.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,13 +28,13 @@ QString nodeId(const QString &topicBase)
 QString topicBaseProblem(const QString &base)
 {
     if (base.isEmpty())
-        return QStringLiteral("主题不能为空");
+        return QCoreApplication::translate("MqttPayloads", "主题不能为空");
     if (base.contains('+') || base.contains('#'))
-        return QStringLiteral("发布的主题不能含通配符 + 或 #");
+        return QCoreApplication::translate("MqttPayloads", "发布的主题不能含通配符 + 或 #");
     if (base.startsWith('$'))
-        return QStringLiteral("以 $ 开头的主题留给代理自己");
+        return QCoreApplication::translate("MqttPayloads", "以 $ 开头的主题留给代理自己");
     if (base.contains(QChar(0)))
-        return QStringLiteral("主题不能含 NUL 字符");
+        return QCoreApplication::translate("MqttPayloads", "主题不能含 NUL 字符");
     return {};
 }
 

@@ -18,7 +18,8 @@ namespace {
 int badUsage(const QString &message)
 {
     printError(message);
-    printText(stderr, QStringLiteral("完整说明: co2ctl serve --help\n"));
+    printText(stderr,
+              QCoreApplication::translate("ServeMain", "完整说明: co2ctl serve --help") + '\n');
     return exitcode::BadUsage;
 }
 
@@ -61,7 +62,8 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
             .path;
     options.line = withStoredSettings(options.line, readCommSet(options.line.settingsDir));
     if (options.line.port.isEmpty()) {
-        badUsage(QStringLiteral("缺少 --port（设置文件夹中也没有可用的 comm.set）"));
+        badUsage(QCoreApplication::translate("ServeMain",
+                                             "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
         return std::nullopt;
     }
     return options;
@@ -72,11 +74,14 @@ QString tlsFileProblem(const MqttSettings &m)
 {
     QString problem;
     if (!m.caFile.isEmpty())
-        problem = fileProblem(m.caFile, QStringLiteral("CA 证书"), FileRule::Readable);
+        problem = fileProblem(m.caFile, QCoreApplication::translate("ServeMain", "CA 证书"),
+                              FileRule::Readable);
     if (problem.isEmpty() && !m.certFile.isEmpty())
-        problem = fileProblem(m.certFile, QStringLiteral("客户端证书"), FileRule::Readable);
+        problem = fileProblem(m.certFile, QCoreApplication::translate("ServeMain", "客户端证书"),
+                              FileRule::Readable);
     if (problem.isEmpty() && !m.keyFile.isEmpty())
-        problem = fileProblem(m.keyFile, QStringLiteral("私钥文件"), FileRule::Private);
+        problem = fileProblem(m.keyFile, QCoreApplication::translate("ServeMain", "私钥文件"),
+                              FileRule::Private);
     return problem;
 }
 

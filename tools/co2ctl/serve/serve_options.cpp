@@ -3,6 +3,7 @@
 #include "mqtt_payloads.h"
 #include "protocol/numeric_text.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -31,6 +32,8 @@ const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "
 
 class ServeParser
 {
+    Q_DECLARE_TR_FUNCTIONS(ServeOptions)
+
   public:
     ServeParser(const QStringList &fromConfig, const QStringList &commandLine)
     {
@@ -71,7 +74,7 @@ class ServeParser
                 continue;
             }
             if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
-                fail(QStringLiteral("多余的参数 \"%1\"").arg(arg));
+                fail(tr("多余的参数 \"%1\"").arg(arg));
                 continue;
             }
             QString name = arg.mid(2);
@@ -81,22 +84,21 @@ class ServeParser
                 name.truncate(eq);
             }
             if (name == QLatin1String("mqtt-password")) {
-                fail(QStringLiteral("密码不从命令行或配置文件读取：请用 --mqtt-password-file "
-                                    "指定密码文件"));
+                fail(tr("密码不从命令行或配置文件读取：请用 --mqtt-password-file "
+                        "指定密码文件"));
             } else if (kFlags.contains(name)) {
                 if (value)
-                    fail(QStringLiteral("选项 --%1 不带值").arg(name));
+                    fail(tr("选项 --%1 不带值").arg(name));
                 flags_.insert(name);
             } else if (kServeValues.contains(name) || kLineValues.contains(name)) {
                 if (!value && i + 1 < arguments.size())
                     value = arguments[++i];
                 if (!value)
-                    fail(QStringLiteral("选项 --%1 缺少值").arg(name));
+                    fail(tr("选项 --%1 缺少值").arg(name));
                 else
                     values_.insert(name, *value);
             } else {
-                fail(QStringLiteral("未知选项 %1（co2ctl serve --help 列出 serve 的选项）")
-                         .arg(arg));
+                fail(tr("未知选项 %1（co2ctl serve --help 列出 serve 的选项）").arg(arg));
             }
         }
     }
@@ -124,8 +126,8 @@ class ServeParser
         if (const auto list = parseAddressList(text))
             o.addresses = *list;
         else
-            fail(QStringLiteral("选项 --address 的值 \"%1\" 无效，应为 1-247 的地址，如 1、1,2,5 "
-                                "或 1-10")
+            fail(tr("选项 --address 的值 \"%1\" 无效，应为 1-247 的地址，如 1、1,2,5 "
+                    "或 1-10")
                      .arg(text));
     }
 
@@ -137,10 +139,7 @@ class ServeParser
         const auto number = parseNumber(text);
         const double value = number ? wholePart(*number) : low - 1.0;
         if (value < low || value > high)
-            fail(QStringLiteral("选项 --%1 的值 \"%2\" 无效，应为 %3-%4")
-                     .arg(name, text)
-                     .arg(low)
-                     .arg(high));
+            fail(tr("选项 --%1 的值 \"%2\" 无效，应为 %3-%4").arg(name, text).arg(low).arg(high));
         else
             field = int(value);
     }
@@ -152,7 +151,7 @@ class ServeParser
             return;
         field = values_.value(name);
         if (field.trimmed().isEmpty())
-            fail(QStringLiteral("选项 --%1 的值不能为空").arg(name));
+            fail(tr("选项 --%1 的值不能为空").arg(name));
     }
 
     void topic(const QString &name, QString &field)
@@ -163,8 +162,7 @@ class ServeParser
         while (value.endsWith('/'))
             value.chop(1);
         if (const QString problem = topicBaseProblem(value); !problem.isEmpty())
-            fail(QStringLiteral("选项 --%1 的值 \"%2\" 无效：%3")
-                     .arg(name, values_.value(name), problem));
+            fail(tr("选项 --%1 的值 \"%2\" 无效：%3").arg(name, values_.value(name), problem));
         else
             field = value;
     }
@@ -200,8 +198,8 @@ class ServeParser
                                       : address.protocol() == QAbstractSocket::IPv4Protocol;
         if (!match.hasMatch() || address.isNull() || !family || port < 1 ||
             port > kHighestTcpPort) {
-            fail(QStringLiteral("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
-                                "127.0.0.1:9101 或 [::1]:9101")
+            fail(tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
+                    "127.0.0.1:9101 或 [::1]:9101")
                      .arg(text));
             return;
         }
@@ -217,16 +215,16 @@ class ServeParser
         if (!m.enabled()) {
             for (const QString &name : kBrokerOnly)
                 if (values_.contains(name) || flags_.contains(name))
-                    fail(QStringLiteral("选项 --%1 需要 --mqtt-host").arg(name));
+                    fail(tr("选项 --%1 需要 --mqtt-host").arg(name));
             if (o.metricsListen.isEmpty())
-                fail(QStringLiteral("缺少 --mqtt-host 或 --metrics-listen：读数无处发布"));
+                fail(tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布"));
         }
         if (!m.passwordFile.isEmpty() && m.user.isEmpty())
-            fail(QStringLiteral("选项 --mqtt-password-file 需要 --mqtt-user"));
+            fail(tr("选项 --mqtt-password-file 需要 --mqtt-user"));
         if (m.certFile.isEmpty() != m.keyFile.isEmpty())
-            fail(QStringLiteral("选项 --mqtt-cert 和 --mqtt-key 须同时给出"));
+            fail(tr("选项 --mqtt-cert 和 --mqtt-key 须同时给出"));
         if (!m.certFile.isEmpty() && m.caFile.isEmpty())
-            fail(QStringLiteral("选项 --mqtt-cert 需要 --mqtt-cafile（TLS）"));
+            fail(tr("选项 --mqtt-cert 需要 --mqtt-cafile（TLS）"));
     }
 
     QHash<QString, QString> values_;
@@ -306,7 +304,8 @@ std::optional<std::vector<std::uint8_t>> parseAddressList(const QString &text)
 
 QString serveHelpText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "ServeOptions",
         "用法: co2ctl serve [选项]\n"
         "长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）\n"
         "和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。\n"

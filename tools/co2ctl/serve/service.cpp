@@ -30,11 +30,11 @@ SweepSettings sweepSettings(const ServeOptions &o)
 QString resultText(PollResult result)
 {
     switch (result) {
-    case PollResult::Good: return QStringLiteral("正常");
-    case PollResult::NoReply: return QStringLiteral("无应答");
-    case PollResult::CrcError: return QStringLiteral("CRC错误");
-    case PollResult::Exception: return QStringLiteral("异常应答");
-    case PollResult::Mismatch: return QStringLiteral("非本请求的应答");
+    case PollResult::Good: return Service::tr("正常");
+    case PollResult::NoReply: return Service::tr("无应答");
+    case PollResult::CrcError: return Service::tr("CRC错误");
+    case PollResult::Exception: return Service::tr("异常应答");
+    case PollResult::Mismatch: return Service::tr("非本请求的应答");
     }
     return {};
 }
@@ -99,19 +99,19 @@ int Service::start()
         return exitcode::PortError;
     }
     if (metrics_ && !metrics_->listen(options_.metricsListen, &reason)) {
-        log(QStringLiteral("无法在 %1 上提供指标：%2").arg(options_.metricsListen, reason));
+        log(tr("无法在 %1 上提供指标：%2").arg(options_.metricsListen, reason));
         return exitcode::ServiceUnavailable;
     }
-    log(QStringLiteral("串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮")
+    log(tr("串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮")
             .arg(options_.line.port)
             .arg(options_.line.baud)
             .arg(addressList(options_.addresses))
             .arg(options_.intervalMs));
     if (metrics_)
-        log(QStringLiteral("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));
+        log(tr("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));
     if (mqtt_ &&
         !mqtt_->start(serviceStatusTopic(options_.mqtt.topicBase), OfflinePayload, &reason)) {
-        log(QStringLiteral("MQTT 无法启动：%1").arg(reason));
+        log(tr("MQTT 无法启动：%1").arg(reason));
         return exitcode::ServiceUnavailable;
     }
     if (!stopping_) // the first attempt may have failed at once
@@ -124,7 +124,7 @@ void Service::stop()
     if (stopping_)
         return;
     stopping_ = true;
-    log(QStringLiteral("停止"));
+    log(tr("停止"));
     sweep_.stop();
     if (mqtt_) {
         mqtt_->stop(serviceStatusTopic(options_.mqtt.topicBase), OfflinePayload);
@@ -151,9 +151,9 @@ void Service::onPolled(const Poll &poll)
     if (!changed)
         return;
     if (state.availability() == Availability::Online)
-        log(QStringLiteral("地址 %1 在线（%2 ppm）").arg(poll.address).arg(poll.ppm));
+        log(tr("地址 %1 在线（%2 ppm）").arg(poll.address).arg(poll.ppm));
     else
-        log(QStringLiteral("地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）")
+        log(tr("地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）")
                 .arg(poll.address)
                 .arg(SensorState::OfflineAfter)
                 .arg(resultText(poll.result)));
@@ -162,7 +162,7 @@ void Service::onPolled(const Poll &poll)
 
 void Service::onLineLost(const QString &reason)
 {
-    log(QStringLiteral("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
+    log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
             .arg(options_.line.port, reason)
             .arg(Sweep::ReopenMs / 1000));
     for (auto &[address, state] : sensors_)
@@ -172,7 +172,7 @@ void Service::onLineLost(const QString &reason)
 
 void Service::onLineBack()
 {
-    log(QStringLiteral("串口 %1 已恢复，继续轮询").arg(options_.line.port));
+    log(tr("串口 %1 已恢复，继续轮询").arg(options_.line.port));
 }
 
 void Service::availabilityChanged(std::uint8_t address, const SensorState &state)
@@ -193,7 +193,7 @@ void Service::onBrokerConnected()
 {
     brokerWasUp_ = true;
     brokerProblem_.clear();
-    log(QStringLiteral("MQTT 已连接 %1").arg(brokerName()));
+    log(tr("MQTT 已连接 %1").arg(brokerName()));
     // Everything retained again: the broker may have restarted without its store.
     const QString &base = options_.mqtt.topicBase;
     if (options_.mqtt.homeAssistant)
@@ -209,7 +209,7 @@ void Service::onBrokerConnected()
 void Service::onBrokerAttemptFailed(const QString &reason)
 {
     if (!brokerWasUp_) {
-        log(QStringLiteral("MQTT 无法连接 %1：%2").arg(brokerName(), reason));
+        log(tr("MQTT 无法连接 %1：%2").arg(brokerName(), reason));
         stopping_ = true;
         sweep_.stop();
         emit finished(exitcode::ServiceUnavailable);
@@ -218,13 +218,13 @@ void Service::onBrokerAttemptFailed(const QString &reason)
     if (reason == brokerProblem_)
         return;
     brokerProblem_ = reason;
-    log(QStringLiteral("MQTT 重连 %1 未成功：%2；继续重试").arg(brokerName(), reason));
+    log(tr("MQTT 重连 %1 未成功：%2；继续重试").arg(brokerName(), reason));
 }
 
 void Service::onBrokerLost(const QString &reason)
 {
     brokerProblem_ = reason;
-    log(QStringLiteral("MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）")
+    log(tr("MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）")
             .arg(brokerName(), reason));
 }
 

@@ -1,5 +1,6 @@
 #include "sweep.h"
 
+#include "console.h"
 #include "link/open_failure.h"
 #include "link/port_names.h"
 #include "options.h"
@@ -81,11 +82,7 @@ bool Sweep::open(QString *reason)
 {
     if (line_.open(device(), settings_.baud))
         return true;
-    // The device it led to, by the name given and its own.
-    const QString name = line_.device() == settings_.port
-                             ? settings_.port
-                             : QStringLiteral("%1（%2）").arg(settings_.port, line_.device());
-    *reason = openFailureText(line_.openFailure(), name);
+    *reason = openFailureText(line_.openFailure(), lineName(settings_.port, line_.device()));
     return false;
 }
 
@@ -141,7 +138,7 @@ void Sweep::onLost()
     if (!running_ || reopen_.isActive())
         return;
     reopen_.start();
-    emit lineLost(QStringLiteral("设备已断开"));
+    emit lineLost(tr("设备已断开"));
 }
 
 void Sweep::tryReopen()
