@@ -197,7 +197,12 @@ QString benchBusScan()
     text << "### The adapter plugged in again\n\n"
          << kReplugs
          << " times the simulator killed under the window and started again on the same COMn "
-            "link: from its start until the window has the port open again by itself.\n\n"
+            "link: from its start until the window has the port open again by itself. The new "
+            "simulator starts at once, usually on the pseudo-terminal the old one had, so the "
+            "window never sees the device gone and takes it once it has stayed "
+         << SerialComm::StayingDeviceMs
+         << " ms (a real adapter's by-id link is gone while it is pulled, and its return is "
+            "seen at the next look).\n\n"
             "| median (ms) | longest (ms) | not reopened within 10 s |\n|---:|---:|---:|\n"
          << "| " << QString::number(spread.medianUs / 1000, 'f', 0) << " | "
          << QString::number(longestMs, 'f', 0) << " | " << failed << " |\n\n"

@@ -55,8 +55,9 @@ class SerialComm : public CommControl
     bool awaitingDevice() const { return returnWatch_.isActive(); }
 
     static constexpr int ReturnWatchMs = 500;
-    // A device that never left after its loss is opened again after this long.
-    static constexpr int StayingDeviceMs = 2000;
+    // A device that never left after its loss is opened again after this long: short enough that
+    // one back at once is still open within 2 s of its return.
+    static constexpr int StayingDeviceMs = 1000;
 
   private:
     void onReceived(const QByteArray &bytes);
