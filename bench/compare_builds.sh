@@ -6,7 +6,7 @@
 set -euo pipefail
 base=$1
 new=$2
-turns=${3:-5}
+turns=${3:-9}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'git -C "$root" worktree remove --force "$work/base" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -15,9 +15,11 @@ git -C "$root" worktree add --detach "$work/base" "$base" >/dev/null 2>&1
 (cd "$work/base" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
 old="$work/base/build-bench/co2bench"
 
-# The co2panel and libmodbus medians (µs) of one round-trip run.
+# The co2panel and libmodbus medians (µs) of one round-trip run. Both builds talk to this build's
+# co2sim: the simulator's own time is in every round trip, and it is not what is compared.
+sim="$(cd "$(dirname "$new")" && pwd)/co2sim"
 medians() {
-  CO2SIM="$(dirname "$1")/co2sim" "$1" --only round-trip 2>/dev/null |
+  CO2SIM="$sim" "$1" --only round-trip 2>/dev/null |
     awk -F'|' '/^\| co2panel: / { p = $3 } /^\| libmodbus: / { m = $3 } END { gsub(/ /, "", p); gsub(/ /, "", m); print p, m }'
 }
 
@@ -41,7 +43,8 @@ cat <<MD
 
 This build and revision \`$(git -C "$root" rev-parse --short "$base")\` ($(git -C "$root" log -1 --format=%s "$base" | cut -c1-60)…), each
 \`co2bench --only round-trip\` (2000 requests, medians in µs), taken in $turns turns on this
-machine in one run; libmodbus beside each as the yardstick for the machine's state.
+machine in one run, both against this build's co2sim; libmodbus beside each as the yardstick
+for the machine's state.
 
 | turn | earlier build | libmodbus | this build | libmodbus |
 |---:|---:|---:|---:|---:|

@@ -21,6 +21,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,8 +180,22 @@ struct MbpollRun
     double cpuPerReadUs = 0;
 };
 
+// A service stopped in the middle of an exchange leaves its reply on the way. mbpoll, finding a
+// reply from another address, goes on to the next one at once and stays a reply behind for the
+// whole run: so the line is let go quiet and emptied before it starts.
+void quietLine(const QString &device)
+{
+    QThread::msleep(200);
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::tcflush(fd, TCIOFLUSH);
+        ::close(fd);
+    }
+}
+
 MbpollRun runMbpoll(const QString &mbpoll, const QString &device)
 {
+    quietLine(device);
     MbpollRun result;
     ChildTerminal terminal;
     if (!terminal.isOpen()) {
