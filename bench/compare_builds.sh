@@ -26,17 +26,25 @@ medians() {
 rows=""
 base_all=()
 new_all=()
+base_rel=()
+new_rel=()
 for turn in $(seq 1 "$turns"); do
   read -r bp bm < <(medians "$old")
   read -r np nm < <(medians "$new")
   base_all+=("$bp")
   new_all+=("$np")
+  base_rel+=("$(awk -v p="$bp" -v m="$bm" 'BEGIN { print p / m }')")
+  new_rel+=("$(awk -v p="$np" -v m="$nm" 'BEGIN { print p / m }')")
   rows+="| $turn | $bp | $bm | $np | $nm |"$'\n'
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 bmed=$(median "${base_all[@]}")
 nmed=$(median "${new_all[@]}")
 ratio=$(awk -v n="$nmed" -v b="$bmed" 'BEGIN { printf "%.2f", n / b }')
+# Each build's round trip over libmodbus's in the same run, which the machine's state moves alike.
+brel=$(median "${base_rel[@]}")
+nrel=$(median "${new_rel[@]}")
+rel_ratio=$(awk -v n="$nrel" -v b="$brel" 'BEGIN { printf "%.2f", n / b }')
 
 cat <<MD
 ## Round trip beside an earlier build
@@ -49,5 +57,7 @@ for the machine's state.
 | turn | earlier build | libmodbus | this build | libmodbus |
 |---:|---:|---:|---:|---:|
 $rows
-Median of the turns: earlier build $bmed µs, this build $nmed µs; ratio this / earlier: **$ratio** (goal: at most 1.00, no slower).
+Median of the turns: earlier build $bmed µs, this build $nmed µs; ratio this / earlier: **$ratio**.
+Each over libmodbus in its own run (median of the turns): earlier build $(printf %.3f "$brel"), this build
+$(printf %.3f "$nrel"); ratio this / earlier: **$rel_ratio**. Goal: at most 1.00, no slower.
 MD
