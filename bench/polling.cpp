@@ -55,7 +55,9 @@ QString benchPolling(int seconds)
     ui.txtTimerSet->setText(QString::number(kPeriodMs));
     const qint64 cpuBefore = processCpuNs();
     ui.cmdOneM->click();
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // Half a period past the last tick, and precise: a stop at the very moment of the last tick
+    // (or a coarse one, which may come early) would race it.
+    QTimer::singleShot(seconds * 1000 + kPeriodMs / 2, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     ui.cmdStopOnce->click();
     const qint64 cpuNs = processCpuNs() - cpuBefore;
