@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -40,23 +41,34 @@ std::optional<int> refuseUnusableSettingsDir(const CommandLine &line)
     return kUsageError;
 }
 
+constexpr int kOutputFailed = 6;
+
+// Help, version or the port list to standard output; a full disk or a reader gone is said, not
+// passed over as success.
+int printed(const QString &text)
+{
+    LineWriter out(STDOUT_FILENO);
+    if (out.write(text.endsWith('\n') ? text.toUtf8() : (text + '\n').toUtf8()))
+        return 0;
+    QTextStream(stderr)
+        << "co2panel: "
+        << QCoreApplication::translate("Console", "无法写出到标准输出：%1").arg(out.error())
+        << "\n";
+    return kOutputFailed;
+}
+
 // Answers a command line that needs no window; nothing when the window should open.
 std::optional<int> answer(const CommandLine &line, const QString &settingsDir)
 {
     if (const auto refused = refuseUnusableSettingsDir(line))
         return refused;
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     switch (line.action) {
     case CommandLine::Action::Run: return std::nullopt;
     case CommandLine::Action::ShowHelp:
-    case CommandLine::Action::ShowVersion:
-        out << line.text << (line.text.endsWith('\n') ? "" : "\n");
-        return 0;
+    case CommandLine::Action::ShowVersion: return printed(line.text);
     case CommandLine::Action::ListPorts:
-        out << portTableText(serialDevices(), portMappings(settingsDir), settingsDir);
-        return 0;
-    case CommandLine::Action::Fail: err << line.text << "\n"; return kUsageError;
+        return printed(portTableText(serialDevices(), portMappings(settingsDir), settingsDir));
+    case CommandLine::Action::Fail: QTextStream(stderr) << line.text << "\n"; return kUsageError;
     }
     return std::nullopt;
 }

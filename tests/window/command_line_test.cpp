@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -59,6 +60,8 @@ class CommandLineTest : public QObject
     void namedSettingsFolderMustExist_data();
     void namedSettingsFolderMustExist();
     void csvOnAPipeDoesNotHoldTheStart();
+    void unwritableOutputIsAnError_data();
+    void unwritableOutputIsAnError();
     void timeoutAndCsv_data();
     void timeoutAndCsv();
 };
@@ -392,6 +395,48 @@ void CommandLineTest::namedSettingsFolderMustExist()
     QCOMPARE(program.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), said);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+// What the program prints and nobody can take (a full disk, a reader gone) is an error, status 6,
+// said on standard error: never a success.
+void CommandLineTest::unwritableOutputIsAnError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("readerGone"); // standard output a pipe whose reader closed it
+    QTest::addColumn<QString>("said");
+
+    const QString full = "co2panel: 无法写出到标准输出：磁盘已满\n";
+    QTest::newRow("--help to /dev/full") << QStringList{"--help"} << false << full;
+    QTest::newRow("--version to /dev/full") << QStringList{"--version"} << false << full;
+    QTest::newRow("--list-ports to /dev/full") << QStringList{"--list-ports"} << false << full;
+    QTest::newRow("--list-ports, reader gone")
+        << QStringList{"--list-ports"} << true << "co2panel: 无法写出到标准输出：";
+}
+
+void CommandLineTest::unwritableOutputIsAnError()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, readerGone);
+    QFETCH(QString, said);
+    QProcess program;
+    program.setProcessEnvironment(withLanguageSettings({"LANG=C.UTF-8"}));
+    int pipeEnds[2] = {-1, -1};
+    if (readerGone) {
+        QCOMPARE(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]); // no reader from the start
+        const int writeEnd = pipeEnds[1];
+        program.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    } else {
+        program.setStandardOutputFile("/dev/full");
+    }
+    program.start(CO2PANEL, args);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    if (readerGone)
+        ::close(pipeEnds[1]);
+    QCOMPARE(program.exitCode(), 6);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(err.startsWith(said) && err.count('\n') == 1, qPrintable(err));
 }
 
 // `--csv` naming a pipe: refused at once and said; the window comes up all the same.
