@@ -4,6 +4,7 @@
 #include "support/message_recorder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -69,4 +70,21 @@ qint64 peakResidentKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+void clickRoundTrips(MainWindow &window, int warmUp, int count, std::vector<qint64> &samples,
+                     int &lost)
+{
+    Controls &ui = window.controls();
+    ReplyWaiter waiter(window);
+    QElapsedTimer clock;
+    for (int i = -warmUp; i < count; ++i) {
+        clock.start();
+        const bool replied = waiter.roundTrip([&] { ui.comDoOnce->click(); });
+        const qint64 elapsed = clock.nsecsElapsed();
+        if (!replied)
+            ++lost;
+        else if (i >= 0)
+            samples.push_back(elapsed);
+    }
 }

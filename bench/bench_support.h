@@ -50,5 +50,10 @@ class ReplyWaiter
     bool replied_ = false;
 };
 
+// Clicks "单次" `warmUp + count` times, each timed from the click until the reply is decoded: the
+// last `count` times into `samples`, and each click without a reply counted in `lost`.
+void clickRoundTrips(MainWindow &window, int warmUp, int count, std::vector<qint64> &samples,
+                     int &lost);
+
 // Peak resident memory of this process so far, in KiB.
 qint64 peakResidentKiB();

@@ -4,7 +4,6 @@
 #include "bench_support.h"
 #include "benchmarks.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace {
@@ -23,21 +22,10 @@ QString benchPacedClick(int count)
     WindowOnSim bench;
     if (!bench.open({"--fixed-ppm", "777", "--paced", "--baud", QString::number(kBaud)}))
         return "## \"单次\" on a paced line\n\nThe simulator or its port did not come up.\n\n";
-    Controls &ui = bench.window->controls();
-    ReplyWaiter waiter(*bench.window);
     std::vector<qint64> samples;
     int lost = 0;
-    QElapsedTimer clock;
-    for (int i = -kWarmUp; i < count; ++i) {
-        clock.start();
-        const bool replied = waiter.roundTrip([&] { ui.comDoOnce->click(); });
-        const qint64 elapsed = clock.nsecsElapsed();
-        if (!replied)
-            ++lost;
-        else if (i >= 0)
-            samples.push_back(elapsed);
-    }
-    const bool shown = ui.txtValue(0)->text() == "777";
+    clickRoundTrips(*bench.window, kWarmUp, count, samples, lost);
+    const bool shown = bench.window->controls().txtValue(0)->text() == "777";
     const Spread spread = spreadOf(samples);
     // The request, the silence that ends it, the reply; on the pseudo-terminal the request
     // arrives at once.

@@ -17,22 +17,6 @@ constexpr int kWarmUp = 20;
 // The two take turns in blocks, so that a busy spell of the machine falls on both alike.
 constexpr int kBlocks = 10;
 
-void toolRoundTrips(MainWindow &window, int count, std::vector<qint64> &samples, int &lost)
-{
-    Controls &ui = window.controls();
-    ReplyWaiter waiter(window);
-    QElapsedTimer clock;
-    for (int i = -kWarmUp; i < count; ++i) {
-        clock.start();
-        const bool replied = waiter.roundTrip([&] { ui.comDoOnce->click(); });
-        const qint64 elapsed = clock.nsecsElapsed();
-        if (!replied)
-            ++lost;
-        else if (i >= 0)
-            samples.push_back(elapsed);
-    }
-}
-
 void libmodbusRoundTrips(const QString &device, int count, std::vector<qint64> &samples, int &lost)
 {
     modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
@@ -77,7 +61,7 @@ QString benchRoundTrip(int count)
     for (int block = 0; block < kBlocks; ++block) {
         bench.window->selectPort(kBenchPort - 1);
         qint64 cpu = processCpuNs();
-        toolRoundTrips(*bench.window, count / kBlocks, toolSamples, toolLost);
+        clickRoundTrips(*bench.window, kWarmUp, count / kBlocks, toolSamples, toolLost);
         toolCpuNs += processCpuNs() - cpu;
         shown = shown && bench.window->controls().txtValue(0)->text() == "777";
         // The simulator's line is open to one program at a time.
