@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "support/message_recorder.h"
 
 #include <QCoreApplication>

@@ -3,14 +3,14 @@
 // share and once as the co2ctl process; the time taken against what the line itself needs.
 // Then the adapter plugged in again: how soon the window has its port open again.
 
-#include "link/bus_scan.h"
+#include "line/bus_scan.h"
 
 #include "bench_support.h"
 #include "benchmarks.h"
 #include "child_run.h"
-#include "link/comm_control.h"
-#include "link/serial_comm.h"
-#include "link/serial_line.h"
+#include "line/comm_control.h"
+#include "line/serial_comm.h"
+#include "line/serial_line.h"
 #include "support/sim_process.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "bench_support.h"
 #include "benchmarks.h"
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "support/loop_watch.h"
 
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 // an event code selector (1), then the received bytes.
 
 #include "fuzz_check.h"
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 
 #include <QByteArray>
 

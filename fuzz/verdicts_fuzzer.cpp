@@ -6,7 +6,7 @@
 // bytes that come back.
 
 #include "fuzz_check.h"
-#include "link/exchange.h"
+#include "line/exchange.h"
 #include "panel/pending_requests.h"
 #include "support/fake_comm.h"
 #include "support/fake_line.h"

@@ -1,7 +1,7 @@
 #include "files/line_writer.h"
 #include "language/translations.h"
-#include "link/port_survey.h"
-#include "link/settings_folder.h"
+#include "ports/port_survey.h"
+#include "ports/settings_folder.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
 

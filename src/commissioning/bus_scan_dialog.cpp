@@ -1,6 +1,6 @@
 #include "bus_scan_dialog.h"
 
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 #include "protocol/frame.h"
 #include "protocol/frame_meaning.h"
 #include "protocol/reply_decoding.h"

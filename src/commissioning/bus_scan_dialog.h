@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/bus_scan.h"
+#include "line/bus_scan.h"
 
 #include <QDialog>
 

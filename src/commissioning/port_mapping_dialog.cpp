@@ -1,6 +1,6 @@
 #include "port_mapping_dialog.h"
 
-#include "link/port_mapping.h"
+#include "ports/port_mapping.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/port_survey.h"
+#include "ports/port_survey.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "device_address.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/panel.h"
 #include "panel/status_light.h"
 #include "protocol/modbus.h"

@@ -1,6 +1,6 @@
 #include "diagnostics.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/pending_requests.h"
 #include "status_line.h"
 #include "traffic_window.h"

@@ -1,6 +1,6 @@
 #include "status_line.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "protocol/reply_matcher.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "panel/pending_requests.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "port_settings.h"
 
 #include "files/comm_set_file.h"
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/panel.h"
 #include "protocol/numeric_text.h"
 

@@ -1,7 +1,7 @@
 #include "measurement_query.h"
 
 #include "field_checks.h"
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/panel.h"
 #include "panel/status_light.h"
 #include "protocol/modbus.h"

@@ -1,6 +1,6 @@
 #include "request_steps.h"
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/panel.h"
 #include "panel/status_light.h"
 

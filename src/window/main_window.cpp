@@ -7,7 +7,7 @@
 #include "device_config/parameter.h"
 #include "diagnostics/status_line.h"
 #include "diagnostics/traffic_recorder.h"
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 #include "port_settings/port_settings.h"
 #include "protocol/modbus.h"
 #include "requests/measurement_query.h"

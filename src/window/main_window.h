@@ -1,13 +1,13 @@
 #pragma once
 
 #include "diagnostics/diagnostics.h"
-#include "link/comm_control.h"
-#include "link/port_survey.h"
+#include "line/comm_control.h"
 #include "panel/controls.h"
 #include "panel/message_boxes.h"
 #include "panel/panel.h"
 #include "panel/pending_requests.h"
 #include "panel/window_state.h"
+#include "ports/port_survey.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 #include "commissioning/bus_scan_dialog.h"
 #include "diagnostics/traffic_log.h"
 #include "language/translations.h"
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 #include "panel/status_light.h"
 #include "support/panel_on_sim.h"
 

@@ -1,5 +1,5 @@
 #include "commissioning/port_mapping_dialog.h"
-#include "link/port_names.h"
+#include "ports/port_names.h"
 #include "support/program_dir.h"
 #include "support/virtual_serial_pair.h"
 

@@ -1,25 +1,26 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file of src/ or tools/ includes a project header from a floor it may not use.
-# Floors, lowest first: protocol; files; link; panel; the handlers (port_settings, requests,
+# Floors, lowest first: protocol; files; ports; line; panel; the handlers (port_settings, requests,
 # responses, device_config) with the diagnostics and commissioning beside them; the window. The
-# tools stand on protocol, files and link only. The language stands beside the protocol, on
+# tools stand on protocol, files, ports and line only. The language stands beside the protocol, on
 # nothing of the project's, and every floor and tool above the protocol may use it.
 set(allowed_language language)
 set(allowed_protocol protocol)
 set(allowed_files protocol files)
-set(allowed_link protocol files link language)
-set(allowed_panel protocol files link panel language)
-set(allowed_port_settings protocol files link panel port_settings language)
-set(allowed_requests protocol files link panel requests language)
-set(allowed_responses protocol files link panel requests responses language)
-set(allowed_device_config protocol files link panel requests device_config language)
-set(allowed_diagnostics protocol files link panel diagnostics language)
-set(allowed_commissioning protocol files link commissioning language)
-set(allowed_window protocol files link panel port_settings requests responses device_config
+set(allowed_ports protocol files ports language)
+set(allowed_line protocol files ports line language)
+set(allowed_panel protocol files ports line panel language)
+set(allowed_port_settings protocol files ports line panel port_settings language)
+set(allowed_requests protocol files ports line panel requests language)
+set(allowed_responses protocol files ports line panel requests responses language)
+set(allowed_device_config protocol files ports line panel requests device_config language)
+set(allowed_diagnostics protocol files ports line panel diagnostics language)
+set(allowed_commissioning protocol files ports line commissioning language)
+set(allowed_window protocol files ports line panel port_settings requests responses device_config
     diagnostics commissioning window language)
-set(allowed_tools protocol files link language)
+set(allowed_tools protocol files ports line language)
 
-set(floors language protocol files link panel port_settings requests responses device_config
+set(floors language protocol files ports line panel port_settings requests responses device_config
     diagnostics commissioning window)
 set(failures "")
 

@@ -1,7 +1,7 @@
 // Calibration and address requests over the real serial link: the window opens COM3, a link to
 // one end of a pseudo-terminal pair, and the test plays the sensor on the other end.
 
-#include "link/comm_control.h"
+#include "line/comm_control.h"
 #include "panel/status_light.h"
 #include "support/frames.h"
 #include "support/program_dir.h"

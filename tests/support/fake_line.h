@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/serial_line.h"
+#include "line/serial_line.h"
 
 #include <QList>
 

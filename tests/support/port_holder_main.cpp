@@ -2,7 +2,7 @@
 //   port_holder <device>           opens the device with QSerialPort
 //   port_holder <directory> <n>    opens port n as co2panel does from that directory
 // Prints "opened" or "failed", then keeps the port until its input closes.
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>

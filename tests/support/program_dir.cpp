@@ -1,6 +1,6 @@
 #include "program_dir.h"
 
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 
 #include <QFile>
 #include <QFileInfo>

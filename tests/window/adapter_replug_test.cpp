@@ -2,7 +2,7 @@
 // by-id name: the real window takes the port back by itself, says so, and the readings go on
 // with a gap in the trend and none in the CSV file.
 #include "diagnostics/trend_view.h"
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 #include "panel/status_light.h"
 #include "support/program_dir.h"
 #include "support/sim_process.h"

@@ -1,6 +1,6 @@
 #include "window_helpers.h"
 
-#include "link/serial_comm.h"
+#include "line/serial_comm.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

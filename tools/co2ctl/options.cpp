@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "link/baud_rates.h"
+#include "line/baud_rates.h"
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 #include "protocol/parameter_value.h"

@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "exit_codes.h"
-#include "link/open_failure.h"
-#include "link/serial_line.h"
+#include "line/open_failure.h"
+#include "line/serial_line.h"
 #include "output_format.h"
 #include "protocol/frame_meaning.h"
 #include "protocol/modbus.h"

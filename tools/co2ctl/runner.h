@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/exchange.h"
+#include "line/exchange.h"
 #include "options.h"
 #include "protocol/reply_matcher.h"
 

@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "exit_codes.h"
-#include "link/open_failure.h"
-#include "link/serial_line.h"
+#include "line/open_failure.h"
+#include "line/serial_line.h"
 #include "scan_output.h"
 
 #include <unistd.h>

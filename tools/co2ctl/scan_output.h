@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/bus_scan.h"
-#include "link/scan_result.h"
+#include "line/bus_scan.h"
+#include "line/scan_result.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "exit_codes.h"
 #include "file_checks.h"
 #include "files/comm_set_file.h"
-#include "link/settings_folder.h"
+#include "ports/settings_folder.h"
 #include "serve_options.h"
 #include "service.h"
 #include "stop_signals.h"

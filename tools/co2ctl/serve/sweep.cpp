@@ -1,9 +1,9 @@
 #include "sweep.h"
 
 #include "console.h"
-#include "link/open_failure.h"
-#include "link/port_names.h"
+#include "line/open_failure.h"
 #include "options.h"
+#include "ports/port_names.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
 #include "requests.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/exchange.h"
-#include "link/serial_line.h"
+#include "line/exchange.h"
+#include "line/serial_line.h"
 #include "protocol/frame.h"
 #include "sensor_state.h"
 

@@ -1,5 +1,5 @@
-#include "link/open_failure.h"
-#include "link/serial_comm.h"
+#include "line/open_failure.h"
+#include "line/serial_comm.h"
 #include "support/port_holder.h"
 #include "support/program_dir.h"
 

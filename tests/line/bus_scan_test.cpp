@@ -1,7 +1,7 @@
 // The bus scan: the verdict on an address from how its exchange ended, as a table, and the scan
 // itself on a line in memory that plays a few devices, with their retries, a stop and a loss.
-#include "link/bus_scan.h"
-#include "link/scan_result.h"
+#include "line/bus_scan.h"
+#include "line/scan_result.h"
 #include "support/fake_line.h"
 #include "support/frames.h"
 

@@ -1,7 +1,7 @@
 #include "serial_comm.h"
 
 #include "baud_rates.h"
-#include "port_names.h"
+#include "ports/port_names.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/exchange.h"
-#include "link/scan_result.h"
+#include "line/exchange.h"
+#include "line/scan_result.h"
 
 #include <QByteArray>
 #include <QObject>

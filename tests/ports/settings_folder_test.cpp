@@ -1,4 +1,4 @@
-#include "link/settings_folder.h"
+#include "ports/settings_folder.h"
 #include "support/program_dir.h"
 
 #include <QDir>

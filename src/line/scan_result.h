@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/exchange.h"
+#include "line/exchange.h"
 #include "protocol/frame.h"
 
 #include <QByteArray>

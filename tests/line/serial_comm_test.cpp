@@ -1,5 +1,5 @@
+#include "line/serial_comm.h"
 #include "line_speed.h"
-#include "link/serial_comm.h"
 #include "support/frames.h"
 #include "support/port_holder.h"
 #include "support/program_dir.h"
