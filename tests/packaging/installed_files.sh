@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary folder as a package would (prefix /usr), then checks the
-# tree, the desktop file and the AppStream metainfo, and runs the installed program.
+# Installs the build of the sources in SOURCE into a temporary folder as a package would (prefix
+# /usr), then checks the tree, the desktop file, the AppStream metainfo and the documentation's
+# links, and runs the installed program.
 # Exit 77 (skipped) when a checking tool is missing.
 set -euo pipefail
 build=$1
+source=$2
 for tool in desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is missing (scripts/install-deps.sh installs it)"
@@ -27,8 +29,20 @@ done
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done
+doc=usr/share/doc/co2panel
+for page in "$source/README.md" "$source"/docs/*.md "$source"/docs/*.png; do
+  expected+=("$doc/$(basename "$page")")
+done
 for file in "${expected[@]}"; do
   [ -e "$dest/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+# The README and the pages lie side by side there: every relative link of theirs leads to a file
+# installed with them (the anchors are checked on the sources, by docs_links).
+for page in "$dest/$doc"/*.md; do
+  targets=$(grep -oE '\]\([^)#[:space:]]+' "$page" | cut -c3- | grep -vE '^[A-Za-z][A-Za-z0-9+.-]*:' || true)
+  for target in $targets; do
+    [ -e "$dest/$doc/$target" ] || { echo "${page##*/} links to $target, not installed"; exit 1; }
+  done
 done
 
 desktop-file-validate "$dest/usr/share/applications/$app.desktop"
