@@ -86,64 +86,79 @@ def substitute(text, values):
     return REFERENCE.sub(lambda m: values.get(m.group(1), m.group(0)), text)
 
 
+OUR_SOURCE = {"type": "prometheus", "uid": "${datasource}"}
+
+
 def check_dashboard(path):
     dashboard = load_dashboard(path)
     check(36 <= dashboard.get("schemaVersion", 0) <= 39,
           f"schemaVersion {dashboard.get('schemaVersion')}: not one of Grafana 9 to 11")
     check(dashboard.get("id") is None, "a fixed id clashes with the dashboards of the Grafana it goes to")
     check(dashboard.get("uid") and dashboard.get("title"), "no uid or title")
-
     declared = variables(dashboard)
+    check_variables(declared)
+    check_layout(dashboard["panels"])
+    check_queries(dashboard, declared)
+    check_contents(dashboard)
+    print(f"{path}: {len(dashboard['panels'])} panels, variables {', '.join(declared)}")
+
+
+def check_variables(declared):
     source = declared.get("datasource", {})
     check(source.get("type") == "datasource" and source.get("query") == "prometheus",
           "no Prometheus data source variable named datasource")
-    ours = {"type": "prometheus", "uid": "${datasource}"}
     for name in ("job", "instance", "line", "port", "address"):
         check(name in declared, f"no variable {name}")
-        check(declared[name]["type"] == "query" and declared[name]["datasource"] == ours,
+        check(declared[name]["type"] == "query" and declared[name]["datasource"] == OUR_SOURCE,
               f"variable {name} does not ask the chosen data source")
     # All must match the series without a line label too: a service of one line has none.
     for name in ("instance", "line", "port", "address"):
         check(declared[name].get("includeAll") and declared[name].get("allValue") == ".*",
               f"variable {name}: All is not .*")
 
-    ids = [panel["id"] for panel in dashboard["panels"]]
+
+def check_layout(panels):
+    ids = [panel["id"] for panel in panels]
     check(len(ids) == len(set(ids)), f"panel ids repeat: {ids}")
-    for panel in dashboard["panels"]:
+    for panel in panels:
         place = panel["gridPos"]
         check(place["x"] >= 0 and place["w"] > 0 and place["x"] + place["w"] <= 24 and place["h"] > 0,
               f"panel {panel['title']!r} is outside the grid: {place}")
 
+
+def check_queries(dashboard, declared):
+    """Each query asks the chosen data source, with the variables chosen at the top."""
     for row, panel, expr in queries(dashboard):
         where = f"panel {panel['title']!r}: {expr}"
-        check(panel["datasource"] == ours, f"panel {panel['title']!r} has a data source of its own")
-        check(all(t["datasource"] == ours for t in panel["targets"]),
+        check(panel["datasource"] == OUR_SOURCE, f"panel {panel['title']!r} has a data source of its own")
+        check(all(t["datasource"] == OUR_SOURCE for t in panel["targets"]),
               f"panel {panel['title']!r} has a query with a data source of its own")
         for name in REFERENCE.findall(expr):
             check(name in declared or name in GRAFANA_VARIABLES, f"{where}: ${name} is no variable")
         repeat = row.get("repeat") if row else None
         for matchers in CO2_SELECTOR.findall(expr):
-            # Every service metric follows the filters chosen at the top.
             for needed in ('job="$job"', 'instance=~"$instance"', 'line=~"$line"'):
                 check(needed in matchers, f"{where}: no {needed}")
             check(re.search(r'port=~?"\$port"', matchers), f"{where}: not filtered by port")
             if repeat:
                 check(f'{repeat}="${repeat}"' in matchers, f"{where}: not its row's {repeat}")
 
-    rows = {row["repeat"]: row for row in dashboard["panels"] if row["type"] == "row" and row.get("repeat")}
-    check(set(rows) == {"port", "address"}, f"rows repeat by {sorted(rows)}, not by port and address")
 
-    def metrics_under(repeat):
-        return " ".join(expr for row, _, expr in queries(dashboard) if row and row.get("repeat") == repeat)
+def check_contents(dashboard):
+    """A CO2 row per port, a health row per sensor, the sweeps in the overview."""
+    rows = {p["repeat"] for p in dashboard["panels"] if p["type"] == "row" and p.get("repeat")}
+    check(rows == {"port", "address"}, f"rows repeat by {sorted(rows)}, not by port and address")
 
-    check("co2_ppm{" in metrics_under("port"), "no CO2 panel per line")
+    def exprs_under(repeat):
+        return " ".join(expr for row, _, expr in queries(dashboard) if (row or {}).get("repeat") == repeat)
+
+    check("co2_ppm{" in exprs_under("port"), "no CO2 panel per line")
     for metric in ("co2_sensor_up{", "co2_requests_total{", "co2_last_reading_timestamp_seconds{"):
-        check(metric in metrics_under("address"), f"the sensor's health shows no {metric[:-1]}")
-    check(re.search(r"by \([^)]*result", metrics_under("address")), "requests not told apart by result")
-    overview = " ".join(expr for row, _, expr in queries(dashboard) if not (row and row.get("repeat")))
+        check(metric in exprs_under("address"), f"the sensor's health shows no {metric[:-1]}")
+    check(re.search(r"by \([^)]*result", exprs_under("address")), "requests not told apart by result")
+    overview = exprs_under(None)
     check("co2_sweep_duration_seconds{" in overview and "$poll_interval" in overview,
           "no sweep duration against the interval")
-    print(f"{path}: {len(ids)} panels, variables {', '.join(declared)}")
 
 
 # --- the rules with promtool -----------------------------------------------------------------
