@@ -27,7 +27,8 @@ for file in usr/bin/co2panel usr/bin/co2ctl usr/bin/co2sim "usr/share/applicatio
             usr/share/doc/co2panel/changelog.gz usr/share/man/man1/co2panel.1.gz \
             usr/share/man/man1/co2ctl.1.gz usr/share/man/man1/co2sim.1.gz \
             usr/share/man/zh_CN/man1/co2panel.1.gz usr/share/man/zh_CN/man1/co2ctl.1.gz \
-            usr/share/man/zh_CN/man1/co2sim.1.gz; do
+            usr/share/man/zh_CN/man1/co2sim.1.gz usr/share/co2panel/monitoring/co2-alerts.yml \
+            usr/share/co2panel/monitoring/co2-dashboard.json; do
   [ -e "$root/$file" ] || { echo "not in the package: $file"; exit 1; }
 done
 

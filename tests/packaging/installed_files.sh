@@ -22,7 +22,8 @@ example=usr/share/doc/co2panel/examples/serve.conf
 expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl "$unit" "$example"
           "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml"
           "usr/share/icons/hicolor/scalable/apps/$app.svg"
-          usr/share/doc/co2panel/copyright usr/share/doc/co2panel/changelog.gz)
+          usr/share/doc/co2panel/copyright usr/share/doc/co2panel/changelog.gz
+          usr/share/co2panel/monitoring/co2-alerts.yml usr/share/co2panel/monitoring/co2-dashboard.json)
 for page in co2panel co2ctl co2sim; do
   expected+=("usr/share/man/man1/$page.1.gz" "usr/share/man/zh_CN/man1/$page.1.gz")
 done
