@@ -2,12 +2,12 @@
 # Builds the .deb from the build as `make package` does, into OUT (emptied first), for the tests
 # that look at it. Exit 77 (skipped) when the Debian packaging tools are missing.
 set -euo pipefail
+. "${0%/*}/missing_tool.sh"
 build=$1
 out=$2
 for tool in dpkg-deb dpkg-shlibdeps cpack; do
   if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (scripts/install-deps.sh installs dpkg-dev)"
-    exit 77
+    missing_tool "$tool is missing (scripts/install-deps.sh installs dpkg-dev)"
   fi
 done
 rm -rf "$out"

@@ -4,12 +4,12 @@
 # links, and runs the installed program.
 # Exit 77 (skipped) when a checking tool is missing.
 set -euo pipefail
+. "${0%/*}/missing_tool.sh"
 build=$1
 source=$2
 for tool in desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (scripts/install-deps.sh installs it)"
-    exit 77
+    missing_tool "$tool is missing (scripts/install-deps.sh installs it)"
   fi
 done
 dest=$(mktemp -d)

@@ -3,10 +3,10 @@
 # render it, names its program for whatis, and documents every option its program's --help
 # lists (co2ctl's with those of co2ctl serve --help). Exit 77 (skipped) when man is missing.
 set -euo pipefail
+. "${0%/*}/missing_tool.sh"
 build=$1
 if ! command -v man >/dev/null || ! command -v lexgrog >/dev/null; then
-  echo "skipped: man is missing (scripts/install-deps.sh installs man-db)"
-  exit 77
+  missing_tool "man is missing (scripts/install-deps.sh installs man-db)"
 fi
 export LC_ALL=C.UTF-8 MANWIDTH=80 QT_QPA_PLATFORM=offscreen
 failed=0
