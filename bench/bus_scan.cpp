@@ -11,6 +11,8 @@
 #include "line/comm_control.h"
 #include "line/serial_comm.h"
 #include "line/serial_line.h"
+#include "protocol/line_timing.h"
+#include "protocol/modbus.h"
 #include "support/sim_process.h"
 
 #include <QCoreApplication>
@@ -26,18 +28,21 @@ namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kFrom = 1;
-constexpr int kTo = 247;
-constexpr int kTimeoutMs = 100;
+constexpr int kTo = modbus::HighestDeviceAddress;
+constexpr int kTimeoutMs = linetiming::DefaultScanTimeoutMs;
 const QList<int> kSensors{17, 101, 230};
-// A character on the wire: start bit, eight data bits, stop bit.
-constexpr double kCharMs = 10 * 1000.0 / kBaud;
-// A request, the silence of 3.5 characters before the reply, a reply of one register.
-constexpr double kAnsweredMs = (8 + 3.5 + 7) * kCharMs;
+// A request, the silence before the reply, a reply of one register and the silence after it,
+// before the next request.
+const double kAnsweredMs =
+    double(
+        (linetiming::charactersTime(kBaud, 8 + 7) + 2 * linetiming::frameSilence(kBaud)).count()) /
+    1000.0;
 constexpr int kDeadlineMs = 120000;
 constexpr int kReplugs = 10;
 constexpr int kReopenDeadlineMs = 10000;
 
-// The time-outs of the silent addresses and the wire time of the answering ones.
+// The time-outs of the silent addresses (each counts from its request and outlasts the request
+// and the silence after it) and the wire time of the answering ones.
 double lineBudgetMs()
 {
     const int silent = kTo - kFrom + 1 - int(kSensors.size());

@@ -573,8 +573,8 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
         <translation>List the serial devices found and where COM1–COM16 lead, then exit.</translation>
     </message>
     <message>
-        <source>等待应答 MS 毫秒 (10–60000，默认 1000)，过后算作无应答。</source>
-        <translation>Wait MS milliseconds for a reply (10–60000, default 1000); after that it counts as no reply.</translation>
+        <source>等待应答 MS 毫秒 (10–60000，默认 %1)，过后算作无应答。</source>
+        <translation>Wait MS milliseconds for a reply (10–60000, default %1); after that it counts as no reply.</translation>
     </message>
     <message>
         <source>把每个浓度读数追加到 CSV 文件 FILE。</source>

@@ -3,6 +3,8 @@
 #include "line/serial_comm.h"
 #include "protocol/frame.h"
 #include "protocol/frame_meaning.h"
+#include "protocol/line_timing.h"
+#include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
 
 #include <QDialogButtonBox>
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr int kHighestAddress = 247;
-constexpr int kDefaultTimeoutMs = 100;
 constexpr int kShortestTimeoutMs = 10;
 constexpr int kLongestTimeoutMs = 60000;
 
@@ -65,10 +65,11 @@ QString detailText(const ScanResult &r)
 
 BusScanDialog::BusScanDialog(SerialComm &comm, QWidget *parent)
     : QDialog(parent), comm_(comm), scan_(comm.line()),
-      from_(numberField(this, "scanFrom", 1, kHighestAddress, 1)),
-      to_(numberField(this, "scanTo", 1, kHighestAddress, kHighestAddress)),
+      from_(numberField(this, "scanFrom", 1, modbus::HighestDeviceAddress, 1)),
+      to_(numberField(this, "scanTo", 1, modbus::HighestDeviceAddress,
+                      modbus::HighestDeviceAddress)),
       timeout_(numberField(this, "scanTimeout", kShortestTimeoutMs, kLongestTimeoutMs,
-                           kDefaultTimeoutMs)),
+                           linetiming::DefaultScanTimeoutMs)),
       start_(new QPushButton(tr("开始扫描"), this)), stop_(new QPushButton(tr("停止"), this)),
       use_(new QPushButton(tr("设为设备地址"), this)), progress_(new QProgressBar(this)),
       table_(new QTableWidget(0, 4, this)), message_(new QLabel(this))

@@ -6,15 +6,10 @@
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 #include "protocol/reply_frames.h"
+#include "protocol/request_frames.h"
 #include "requests/request_steps.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-constexpr std::uint8_t kAddressRegisterHigh = modbus::AddressRegister >> 8;
-
-} // namespace
 
 void readAddress(Panel &p)
 {
@@ -23,7 +18,7 @@ void readAddress(Panel &p)
     p.state.CmdText.clear();
     receiveReset(p, 0);
 
-    RequestFrame frame{modbus::AnyDevice, modbus::ReadAddress, 0x02, 0, 0, 1};
+    RequestFrame frame = addressReadRequest();
     appendCrc(p, frame);
     p.state.RecvLen = modbus::AddressReplyLength;
     buildEcho(p, frame);
@@ -66,9 +61,7 @@ void changeAddress(Panel &p)
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
-    RequestFrame frame{
-        *toByte(oldAddress),     modbus::WriteSingleRegister, kAddressRegisterHigh, 0, 0,
-        std::uint8_t(newAddress)};
+    RequestFrame frame = addressChangeRequest(*toByte(oldAddress), std::uint8_t(newAddress));
     appendCrc(p, frame);
     p.state.RecvLen = modbus::AddressReplyThreshold;
     buildEcho(p, frame);

@@ -6,6 +6,7 @@
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 #include "protocol/parameter_value.h"
+#include "protocol/request_frames.h"
 #include "requests/field_checks.h"
 #include "requests/request_steps.h"
 
@@ -64,7 +65,7 @@ void readParameter(Panel &p, int row)
     bringToFront(p.ui, Light::Yellow);
     receiveReset(p, 0);
 
-    RequestFrame frame{fields->station, fields->function, 0, fields->reg, 0, 1};
+    RequestFrame frame = readRequest(fields->station, fields->function, fields->reg, 1);
     appendCrc(p, frame);
     p.state.RecvLen = modbus::ParameterReadReplyLength;
     p.MSComm1.setRThreshold(p.state.RecvLen);
@@ -88,9 +89,7 @@ void writeParameter(Panel &p, int row)
     p.ui.txtState->clear();
     receiveReset(p, 0);
 
-    const std::uint8_t reg = std::uint8_t(row + modbus::ParameterRowOffset);
-    RequestFrame frame{*station, modbus::WriteSingleRegister, modbus::ParameterBlock,
-                       reg,      std::uint8_t(*value / 256),  std::uint8_t(*value % 256)};
+    RequestFrame frame = parameterWriteRequest(*station, row, *value);
     appendCrc(p, frame);
     p.state.RecvLen = modbus::ParameterWriteReplyLength;
     buildEcho(p, frame);

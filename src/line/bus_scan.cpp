@@ -10,7 +10,7 @@ constexpr qsizetype kMostHeard = 256;
 } // namespace
 
 BusScan::BusScan(SerialLine &line, QObject *parent)
-    : QObject(parent), line_(line), exchange_(line, 100, 0)
+    : QObject(parent), line_(line), exchange_(line, linetiming::DefaultScanTimeoutMs, 0)
 {
     connect(&exchange_, &Exchange::judged, this, &BusScan::onJudged);
     connect(&exchange_, &Exchange::finished, this, &BusScan::onFinished);

@@ -2,6 +2,8 @@
 
 #include "line/exchange.h"
 #include "line/scan_result.h"
+#include "protocol/line_timing.h"
+#include "protocol/modbus.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,8 +16,8 @@ class SerialLine;
 struct ScanSettings
 {
     int from = 1;
-    int to = 247;
-    int timeoutMs = 100;
+    int to = modbus::HighestDeviceAddress;
+    int timeoutMs = linetiming::DefaultScanTimeoutMs;
     int retries = 0;
     std::uint8_t function = 3;
 };

@@ -55,6 +55,11 @@ class CommControl : public QObject
     // The code of the condition being reported by the current OnComm event.
     virtual int CommEvent() const = 0;
 
+    // How many milliseconds until the line has been quiet for the silence between frames (bytes
+    // still arriving, or just sent); 0 when it has been. The handlers' requests go at once all
+    // the same; polling waits.
+    virtual int msUntilQuiet() const { return 0; }
+
     // The device the port opened, or last tried to open; empty before any attempt.
     virtual QString deviceName() const { return {}; }
 

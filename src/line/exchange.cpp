@@ -3,6 +3,7 @@
 #include "serial_line.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -18,6 +19,9 @@ Exchange::Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Exchange::onTimeout);
+    quiet_.setSingleShot(true);
+    quiet_.setTimerType(Qt::PreciseTimer);
+    connect(&quiet_, &QTimer::timeout, this, &Exchange::sendWhenQuiet);
     connect(&line_, &SerialLine::received, this, &Exchange::onReceived);
 }
 
@@ -33,15 +37,34 @@ void Exchange::cancel()
 {
     running_ = false;
     timer_.stop();
+    quiet_.stop();
     matcher_.forget();
 }
 
 void Exchange::attempt()
 {
     ++attempts_;
-    // What came before the request answers nothing of it, nor of the attempt before.
+    attemptStart_ = clock_.elapsed();
+    // What comes before the request answers nothing of it, nor of the attempt before.
     matcher_.forget();
-    line_.takeWaiting();
+    sendWhenQuiet();
+}
+
+void Exchange::sendWhenQuiet()
+{
+    if (!running_)
+        return;
+    line_.takeWaiting(); // bytes the driver holds came just now
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.untilQuiet());
+    if (wait.count() > 0 && clock_.elapsed() - attemptStart_ < timeoutMs_) {
+        quiet_.start(wait);
+        return;
+    }
+    send();
+}
+
+void Exchange::send()
+{
     matcher_.forget();
     heard_.clear();
     const QByteArray frame(reinterpret_cast<const char *>(request_.data()),

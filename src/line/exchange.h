@@ -27,6 +27,10 @@ struct ExchangeOutcome
 // One request on the line at a time: sends it, judges what comes back with the reply matcher
 // and waits for its answer up to the time-out; sends it again, up to the given number of
 // retries, while no answer has come. An exception is an answer: not retried.
+//
+// Every frame, the first and each retry, goes once the line has been quiet for the silence
+// between frames; a line that does not fall quiet within the time-out gets it all the same. The
+// time-out counts from the sending.
 class Exchange : public QObject
 {
     Q_OBJECT
@@ -48,6 +52,8 @@ class Exchange : public QObject
 
   private:
     void attempt();
+    void sendWhenQuiet();
+    void send();
     void onReceived(const QByteArray &bytes);
     void onTimeout();
     void take(const ReplyMatcher::Judgements &judgements);
@@ -62,5 +68,7 @@ class Exchange : public QObject
     QByteArray heard_; // what came in this attempt
     ReplyMatcher matcher_;
     QElapsedTimer clock_;
-    QTimer timer_;
+    qint64 attemptStart_ = 0;
+    QTimer timer_; // the time-out
+    QTimer quiet_; // the silence before the frame
 };

@@ -2,10 +2,11 @@
 
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
+#include "protocol/request_frames.h"
 
 RequestFrame scanRequest(std::uint8_t address, std::uint8_t function)
 {
-    return withCrc({address, function, 0, 0, 0, 1});
+    return readRequest(address, function, 0, 1);
 }
 
 ScanResult scanResult(std::uint8_t address, const ExchangeOutcome &outcome,

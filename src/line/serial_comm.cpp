@@ -12,6 +12,7 @@
 #include <algorithm>
 #endif
 
+#include <chrono>
 #include <utility>
 
 SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
@@ -154,6 +155,11 @@ bool SerialComm::setSThreshold(int threshold)
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
     return !lent_ && line_.send(bytes);
+}
+
+int SerialComm::msUntilQuiet() const
+{
+    return int(std::chrono::ceil<std::chrono::milliseconds>(line_.untilQuiet()).count());
 }
 
 void SerialComm::setLineLent(bool lent)

@@ -41,6 +41,7 @@ class SerialComm : public CommControl
     QByteArray Input() override;
     int CommEvent() const override { return commEvent_; }
 
+    int msUntilQuiet() const override;
     QString deviceName() const override { return line_.device(); }
     OpenFailure openFailure() const { return openFailure_; }
     QString openFailureReason() const override;

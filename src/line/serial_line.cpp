@@ -1,10 +1,13 @@
 #include "serial_line.h"
 
+#include "protocol/line_timing.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -18,6 +21,9 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialLine::readAll);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onError);
+    // Whatever way the bytes went or came, the line was busy then.
+    connect(this, &SerialLine::sent, this, [this](const QByteArray &b) { noteSent(b.size()); });
+    connect(this, &SerialLine::received, this, &SerialLine::noteHeard);
 }
 
 bool SerialLine::open(const QString &path, qint32 baudRate)
@@ -91,6 +97,36 @@ bool SerialLine::send(const QByteArray &bytes)
         return false;
     port_.flush();
     return port_.isOpen();
+}
+
+std::chrono::microseconds SerialLine::untilQuiet() const
+{
+    using std::chrono::microseconds;
+    if (!port_.isOpen())
+        return microseconds(0);
+    const auto now = Clock::now();
+    auto busyUntil = busyUntil_;
+#ifdef Q_OS_UNIX
+    // Bytes the driver holds, not read yet, came a moment ago at most.
+    int waiting = 0;
+    if (port_.bytesAvailable() > 0 ||
+        (::ioctl(port_.handle(), FIONREAD, &waiting) == 0 && waiting > 0))
+        busyUntil = std::max(busyUntil, now);
+#endif
+    const auto quietAt = busyUntil + linetiming::frameSilence(port_.baudRate());
+    return std::max(microseconds(0), std::chrono::ceil<microseconds>(quietAt - now));
+}
+
+void SerialLine::noteSent(qsizetype bytes)
+{
+    // The bytes leave one after another once those sent before them have.
+    const auto start = std::max(busyUntil_, Clock::now());
+    busyUntil_ = start + linetiming::charactersTime(port_.baudRate(), double(bytes));
+}
+
+void SerialLine::noteHeard()
+{
+    busyUntil_ = std::max(busyUntil_, Clock::now());
 }
 
 void SerialLine::takeWaiting()

@@ -7,10 +7,13 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <chrono>
+
 // The one serial line of a program: a device opened 8N1 without flow control and held alone
 // (Qt's lock file, the terminal's exclusive mode and an exclusive flock on the device, so that
 // another name for a held port is refused too), bytes written straight to the device, every byte
-// received handed on once in order, and the device's going away told.
+// received handed on once in order, and the device's going away told. It knows when it was last
+// busy, so that a frame can wait for the silence the line needs before it.
 //
 // Sending and taking what waits are virtual, so that tests can put a line in memory under the
 // exchange.
@@ -27,6 +30,7 @@ class SerialLine : public QObject
     void close();
     bool isOpen() const { return port_.isOpen(); }
     bool setBaudRate(qint32 baudRate);
+    qint32 baudRate() const { return port_.baudRate(); }
 
     // The path given to the last open, and the device it led to.
     QString path() const { return path_; }
@@ -42,6 +46,11 @@ class SerialLine : public QObject
     void discardOutput();
     qint64 bytesToWrite() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
 
+    // How long until the line has been quiet for the silence between frames at its baud rate,
+    // counted from the last byte heard or from when the last byte sent has left the wire; zero
+    // when it has been already (or the line is closed: nothing can be sent then).
+    std::chrono::microseconds untilQuiet() const;
+
   signals:
     void sent(const QByteArray &bytes);
     void received(const QByteArray &bytes);
@@ -49,13 +58,18 @@ class SerialLine : public QObject
     void lost();
 
   private:
+    using Clock = std::chrono::steady_clock;
+
     void readAll();
+    void noteSent(qsizetype bytes);
+    void noteHeard();
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
     QString path_;
     QString device_;
     OpenFailure openFailure_ = OpenFailure::None;
+    Clock::time_point busyUntil_; // the last byte heard, or the end of the last byte sent
 };
 
 // The device a path leads to: links followed; the path itself when nothing is there.

@@ -6,6 +6,7 @@
 #include "panel/window_state.h"
 
 class CommControl;
+class QTimer;
 
 // What every handler works with: the window's controls, its shared state, the serial component,
 // the requests it still waits for and the message boxes. The window owns them all.
@@ -17,4 +18,5 @@ struct Panel
     PendingRequests &pending;
     MessageBoxes &messages;
     QString settingsDir; // holds comm.set and the COMn links
+    QTimer &heldTick;    // single-shot: a polling tick held back while a reply still arrives
 };

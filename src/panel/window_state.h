@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/line_timing.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -35,5 +37,5 @@ struct WindowState
     bool holdTicks = false;
 
     // How long a request waits for its reply before it counts as unanswered.
-    int replyTimeoutMs = 1000;
+    int replyTimeoutMs = linetiming::DefaultReplyTimeoutMs;
 };

@@ -15,13 +15,19 @@ constexpr std::uint8_t ExceptionFlag = 0x80;
 
 // The address every sensor answers, whatever its own (only one sensor may be on the line).
 constexpr std::uint8_t AnyDevice = 0xFA;
+// Device addresses run from 1 to this; 0 is the broadcast, the ones above are reserved.
+constexpr int HighestDeviceAddress = 247;
 
 // Written registers: the parameter block (high byte 0x0A, the row + 5 as low byte, so the
 // calibration row 4 is 0x0A09) and the device address.
 constexpr std::uint8_t ParameterBlock = 0x0A;
 constexpr int ParameterRowOffset = 5;
 constexpr int CalibrationRow = 4;
-constexpr std::uint16_t CalibrationRegister = 0x0A09;
+constexpr std::uint16_t parameterRegister(int row)
+{
+    return std::uint16_t(ParameterBlock << 8 | std::uint8_t(row + ParameterRowOffset));
+}
+constexpr std::uint16_t CalibrationRegister = parameterRegister(CalibrationRow); // 0x0A09
 constexpr std::uint16_t AddressRegister = 0x0B00;
 
 // Reply lengths in bytes: address, function, byte count, the data, two CRC bytes.

@@ -9,7 +9,6 @@ namespace {
 
 constexpr qsizetype kExceptionLength = 5;
 constexpr qsizetype kEchoLength = 8;
-constexpr std::uint8_t kHighestDeviceAddress = 247;
 
 // The frame length told by the bytes at `data` (see replyFrameLength); 0 when too few to tell.
 qsizetype frameLengthAt(const std::uint8_t *data, qsizetype available)
@@ -80,7 +79,7 @@ FrameSearch findFrame(const QByteArray &bytes)
 
 bool isDeviceAddress(std::uint8_t address)
 {
-    return address >= 1 && address <= kHighestDeviceAddress;
+    return address >= 1 && address <= modbus::HighestDeviceAddress;
 }
 
 bool isRegisterRead(std::uint8_t function)

@@ -6,6 +6,7 @@
 #include "panel/status_light.h"
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
+#include "protocol/request_frames.h"
 #include "request_steps.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,8 @@ bool measurementQuery(Panel &p)
     bringToFront(p.ui, Light::Yellow);
     receiveReset(p, 0);
 
-    RequestFrame frame{fields->station, fields->function, 0, fields->start, 0, fields->length};
+    RequestFrame frame =
+        readRequest(fields->station, fields->function, fields->start, fields->length);
     appendCrc(p, frame);
     p.state.RecvLen = std::int16_t(modbus::readReplyLength(frame[5]));
     p.MSComm1.setRThreshold(p.state.RecvLen);

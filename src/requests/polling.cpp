@@ -1,5 +1,6 @@
 #include "polling.h"
 
+#include "line/comm_control.h"
 #include "measurement_query.h"
 #include "panel/panel.h"
 #include "protocol/modbus.h"
@@ -7,6 +8,7 @@
 #include "request_steps.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 void startPolling(Panel &p)
 {
@@ -45,6 +47,13 @@ void pollTick(Panel &p)
     // One request on the line at a time: the previous one still waits for its reply.
     if (p.pending.newestWaiting())
         return;
+    // Nor into a reply still arriving, late or not: the query goes once the line is quiet.
+    if (p.heldTick.isActive())
+        return;
+    if (const int wait = p.MSComm1.msUntilQuiet(); wait > 0) {
+        p.heldTick.start(wait);
+        return;
+    }
     p.ui.lblCounter->setText(
         QString::number(qint64(parseNumber(p.ui.lblCounter->text()).value_or(0)) + 1));
     // A refused field would come back on every tick: the operator corrects it and starts again.
@@ -52,10 +61,17 @@ void pollTick(Panel &p)
         stopPolling(p);
 }
 
+void heldPollTick(Panel &p)
+{
+    if (p.ui.Timer2->isActive() && p.MSComm1.PortOpen())
+        pollTick(p);
+}
+
 void stopPolling(Panel &p)
 {
     p.ui.PictureShow->setVisible(true);
     p.ui.Timer2->stop();
+    p.heldTick.stop();
 }
 
 void activeUpload(Panel &p)

@@ -8,8 +8,13 @@ struct Panel;
 void startPolling(Panel &p);
 
 // One tick of the polling timer: counts and runs the measurement query while the port is ready
-// and the previous request no longer waits for its reply. A refused field stops polling.
+// and the previous request no longer waits for its reply. A refused field stops polling. A tick
+// that finds a reply still arriving is held until the line is quiet, and ticks that come
+// meanwhile do nothing: the held one sends.
 void pollTick(Panel &p);
+
+// The held tick, once the line is quiet: dropped when polling stopped or the port closed since.
+void heldPollTick(Panel &p);
 
 // Click of "停止".
 void stopPolling(Panel &p);

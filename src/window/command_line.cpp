@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "protocol/line_timing.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -51,7 +53,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption listPorts(
         "list-ports", CommandLine::tr("列出找到的串口设备和 COM1–COM16 的映射，然后退出。"));
     const QCommandLineOption timeout(
-        "timeout", CommandLine::tr("等待应答 MS 毫秒 (10–60000，默认 1000)，过后算作无应答。"),
+        "timeout",
+        CommandLine::tr("等待应答 MS 毫秒 (10–60000，默认 %1)，过后算作无应答。")
+            .arg(linetiming::DefaultReplyTimeoutMs),
         "MS");
     const QCommandLineOption csv("csv", CommandLine::tr("把每个浓度读数追加到 CSV 文件 FILE。"),
                                  "FILE");

@@ -26,8 +26,11 @@ MainWindow::MainWindow(const QString &settingsDir, std::unique_ptr<CommControl> 
       messages_(messages ? std::move(messages) : std::make_unique<QtMessageBoxes>(this)),
       holdingMessages_(*messages_, state_.holdTicks),
       pending_(*comm_, state_.replyTimeoutMs), panel_{ui_,      state_,           *comm_,
-                                                      pending_, holdingMessages_, settingsDir}
+                                                      pending_, holdingMessages_, settingsDir,
+                                                      heldTick_}
 {
+    heldTick_.setSingleShot(true);
+    heldTick_.setTimerType(Qt::PreciseTimer);
     buildWindow(this, ui_);
     comm_->setObjectName("MSComm1");
     addStatusLine();
@@ -129,6 +132,7 @@ void MainWindow::connectHandlers()
     connect(ui_.cmdStopOnce, &QPushButton::clicked, this, [&p] { stopPolling(p); });
     connect(ui_.Command1, &QPushButton::clicked, this, [&p] { activeUpload(p); });
     connect(ui_.Timer2, &QTimer::timeout, this, [&p] { pollTick(p); });
+    connect(&heldTick_, &QTimer::timeout, this, [&p] { heldPollTick(p); });
     constexpr int row = modbus::CalibrationRow;
     connect(ui_.cmdREAD(row), &QPushButton::clicked, this, [&p] { readParameter(p, row); });
     connect(ui_.cmdSet(row), &QPushButton::clicked, this, [&p] { writeParameter(p, row); });

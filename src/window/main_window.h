@@ -9,6 +9,7 @@
 #include "panel/window_state.h"
 #include "ports/port_survey.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -58,6 +59,7 @@ class MainWindow : public QWidget
     std::unique_ptr<MessageBoxes> messages_;
     TickHoldingMessageBoxes holdingMessages_;
     PendingRequests pending_;
+    QTimer heldTick_;
     Panel panel_;
     Diagnostics *diagnostics_ = nullptr;
     PortMappingDialog *portMapping_ = nullptr;

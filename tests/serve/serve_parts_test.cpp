@@ -98,8 +98,6 @@ class TestServeParts : public QObject
     void discoveryConfigOfASensor();
     void topicsAndNodeId_data();
     void topicsAndNodeId();
-    void frameGapIsThreeAndAHalfCharacters_data();
-    void frameGapIsThreeAndAHalfCharacters();
 };
 
 void TestServeParts::options_data()
@@ -497,23 +495,6 @@ void TestServeParts::topicsAndNodeId()
     QCOMPARE(serviceStatusTopic(base), base + "/status");
     QCOMPARE(sensorTopic(base, 12, DiagnosticsLeaf), base + "/12/diagnostics");
     QCOMPARE(availabilityPayload(Availability::Unknown), QByteArray());
-}
-
-void TestServeParts::frameGapIsThreeAndAHalfCharacters_data()
-{
-    QTest::addColumn<int>("baud");
-    QTest::addColumn<int>("gapMs");
-    QTest::newRow("1200") << 1200 << 30; // 29.2 ms, up
-    QTest::newRow("9600") << 9600 << 4;  // 3.65 ms, up
-    QTest::newRow("19200") << 19200 << 2;
-    QTest::newRow("115200: never below 2 ms") << 115200 << 2;
-}
-
-void TestServeParts::frameGapIsThreeAndAHalfCharacters()
-{
-    QFETCH(int, baud);
-    QFETCH(int, gapMs);
-    QCOMPARE(Sweep::frameGapMs(baud), gapMs);
 }
 
 QTEST_GUILESS_MAIN(TestServeParts)

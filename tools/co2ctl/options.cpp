@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "line/baud_rates.h"
+#include "protocol/line_timing.h"
 #include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 #include "protocol/parameter_value.h"
@@ -14,11 +15,9 @@
 
 namespace {
 
-constexpr int kHighestUnicastAddress = 247;
 constexpr int kHighestComPort = 255;
 constexpr int kMaxRegisters = 24;
 constexpr int kDefaultBaud = 9600;
-constexpr int kScanTimeoutMs = 100; // a scan asks many addresses that do not answer
 
 const QStringList kValueOptions = {"port",         "baud",     "address",  "function", "start",
                                    "registers",    "count",    "interval", "timeout",  "retries",
@@ -218,7 +217,7 @@ class Parser
         if (v.contains("language") && !languageNamed(v.value("language")))
             fail(tr("选项 --language 的值 \"%1\" 无效，应为 zh 或 en").arg(v.value("language")));
         int address = o.address;
-        setWhole("address", address, 1, kHighestUnicastAddress);
+        setWhole("address", address, 1, modbus::HighestDeviceAddress);
         o.address = std::uint8_t(address);
         if (v.contains("function"))
             function(v.value("function"), o);
@@ -232,7 +231,7 @@ class Parser
         setWhole("count", o.count, 0, std::numeric_limits<int>::max());
         setWhole("interval", o.intervalMs, 10, 60000);
         if (o.command == Command::Scan)
-            o.timeoutMs = kScanTimeoutMs;
+            o.timeoutMs = linetiming::DefaultScanTimeoutMs;
         setWhole("timeout", o.timeoutMs, 10, 60000);
         setWhole("retries", o.retries, 0, 100);
         scanRange(o);
@@ -247,8 +246,8 @@ class Parser
             return;
         }
         o.all = words_.flags.contains(QLatin1String("all"));
-        setWhole("from", o.scanFrom, 1, kHighestUnicastAddress);
-        setWhole("to", o.scanTo, 1, kHighestUnicastAddress);
+        setWhole("from", o.scanFrom, 1, modbus::HighestDeviceAddress);
+        setWhole("to", o.scanTo, 1, modbus::HighestDeviceAddress);
         if (o.scanFrom > o.scanTo)
             fail(tr("选项 --from 的值 %1 大于 --to 的值 %2").arg(o.scanFrom).arg(o.scanTo));
     }

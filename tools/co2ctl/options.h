@@ -2,6 +2,8 @@
 
 #include "language/language.h"
 #include "protocol/comm_settings_file.h"
+#include "protocol/line_timing.h"
+#include "protocol/modbus.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,14 +26,14 @@ struct Options
     int registers = 1;
     int count = 1; // 0: until interrupted
     int intervalMs = 1000;
-    int timeoutMs = 1000;
+    int timeoutMs = linetiming::DefaultReplyTimeoutMs;
     int retries = 0;
     bool csv = false;
     bool verbose = false;
     std::uint16_t calibrationValue = 0; // cal set: the register value sent
     std::uint8_t newAddress = 0;        // addr set
     int scanFrom = 1;                   // scan: the addresses asked
-    int scanTo = 247;
+    int scanTo = modbus::HighestDeviceAddress;
     bool all = false; // scan: silent addresses listed too
 };
 

@@ -1,48 +1,26 @@
 #include "requests.h"
 
 #include "protocol/modbus.h"
-
-namespace {
-
-std::uint8_t high(std::uint16_t value)
-{
-    return std::uint8_t(value >> 8);
-}
-
-std::uint8_t low(std::uint16_t value)
-{
-    return std::uint8_t(value & 0xFF);
-}
-
-} // namespace
+#include "protocol/request_frames.h"
 
 RequestFrame measurementRequest(const Options &o)
 {
-    return withCrc({o.address, o.function, 0, o.start, 0, std::uint8_t(o.registers)});
+    return readRequest(o.address, o.function, o.start, std::uint16_t(o.registers));
 }
 
 RequestFrame calibrationReadRequest(const Options &o)
 {
-    const auto reg = std::uint8_t(o.start + modbus::CalibrationRow + modbus::ParameterRowOffset);
-    return withCrc({o.address, o.function, 0, reg, 0, 1});
+    return calibrationReadRequest(o.address, o.function, o.start);
 }
 
 RequestFrame calibrationWriteRequest(const Options &o)
 {
-    return withCrc({o.address, modbus::WriteSingleRegister, high(modbus::CalibrationRegister),
-                    low(modbus::CalibrationRegister), high(o.calibrationValue),
-                    low(o.calibrationValue)});
-}
-
-RequestFrame addressReadRequest()
-{
-    return withCrc({modbus::AnyDevice, modbus::ReadAddress, 0x02, 0, 0, 1});
+    return writeRegisterRequest(o.address, modbus::CalibrationRegister, o.calibrationValue);
 }
 
 RequestFrame addressChangeRequest(const Options &o)
 {
-    return withCrc({o.address, modbus::WriteSingleRegister, high(modbus::AddressRegister),
-                    low(modbus::AddressRegister), 0, o.newAddress});
+    return addressChangeRequest(o.address, o.newAddress);
 }
 
 RequestFrame requestFor(const Options &o)

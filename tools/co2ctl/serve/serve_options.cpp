@@ -1,6 +1,7 @@
 #include "serve_options.h"
 
 #include "mqtt_payloads.h"
+#include "protocol/modbus.h"
 #include "protocol/numeric_text.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kHighestUnicastAddress = 247;
 constexpr int kLowestInterval = 10;
 constexpr int kHighestInterval = 3600000;
 constexpr int kHighestTcpPort = 65535;
@@ -283,20 +283,20 @@ std::optional<std::vector<std::uint8_t>> parseAddressList(const QString &text)
 {
     static const QRegularExpression item(
         QStringLiteral("^\\s*(\\d{1,3})\\s*(-\\s*(\\d{1,3})\\s*)?$"));
-    std::vector<bool> chosen(kHighestUnicastAddress + 1, false);
+    std::vector<bool> chosen(modbus::HighestDeviceAddress + 1, false);
     for (const QString &part : text.split(',')) {
         const auto match = item.match(part);
         if (!match.hasMatch())
             return std::nullopt;
         const int low = match.captured(1).toInt();
         const int high = match.hasCaptured(3) ? match.captured(3).toInt() : low;
-        if (low < 1 || high > kHighestUnicastAddress || low > high)
+        if (low < 1 || high > modbus::HighestDeviceAddress || low > high)
             return std::nullopt;
         for (int a = low; a <= high; ++a)
             chosen[std::size_t(a)] = true;
     }
     std::vector<std::uint8_t> addresses;
-    for (int a = 1; a <= kHighestUnicastAddress; ++a)
+    for (int a = 1; a <= modbus::HighestDeviceAddress; ++a)
         if (chosen[std::size_t(a)])
             addresses.push_back(std::uint8_t(a));
     return addresses;

@@ -6,18 +6,13 @@
 #include "ports/port_names.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
-#include "requests.h"
+#include "protocol/request_frames.h"
 
 #include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-constexpr int kBitsPerCharacter = 10; // start, 8 data, stop
-constexpr double kGapCharacters = 3.5;
-constexpr int kShortestGapMs = 2;
 
 Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 {
@@ -44,12 +39,8 @@ Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 Sweep::Sweep(const SweepSettings &settings, QObject *parent)
     : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
 {
-    for (std::uint8_t address : settings_.addresses) {
-        Options o;
-        o.address = address;
-        o.function = settings_.function;
-        requests_.push_back(measurementRequest(o));
-    }
+    for (std::uint8_t address : settings_.addresses)
+        requests_.push_back(readRequest(address, settings_.function, 0, 1));
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
     reopen_.setInterval(ReopenMs);
@@ -57,12 +48,6 @@ Sweep::Sweep(const SweepSettings &settings, QObject *parent)
     connect(&reopen_, &QTimer::timeout, this, &Sweep::tryReopen);
     connect(&exchange_, &Exchange::finished, this, &Sweep::onFinished);
     connect(&line_, &SerialLine::lost, this, &Sweep::onLost);
-}
-
-int Sweep::frameGapMs(qint32 baud)
-{
-    const double ms = kGapCharacters * kBitsPerCharacter * 1000.0 / std::max(baud, 1);
-    return std::max(kShortestGapMs, int(std::ceil(ms)));
 }
 
 void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
@@ -123,10 +108,11 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
 {
     const std::uint8_t address = settings_.addresses[current_];
     ++current_;
-    // The next request waits for the line to fall quiet; the next sweep for its time.
-    qint64 wait = frameGapMs(settings_.baud);
+    // The next request goes at once (the exchange keeps the silence between frames); the next
+    // sweep waits for its time.
+    qint64 wait = 0;
     if (current_ >= requests_.size())
-        wait = std::max(wait, sweepStart_ + settings_.intervalMs - clock_.elapsed());
+        wait = std::max<qint64>(0, sweepStart_ + settings_.intervalMs - clock_.elapsed());
     next_.start(int(wait));
     emit polled(pollOf(address, outcome));
 }

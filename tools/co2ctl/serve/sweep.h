@@ -3,6 +3,7 @@
 #include "line/exchange.h"
 #include "line/serial_line.h"
 #include "protocol/frame.h"
+#include "protocol/line_timing.h"
 #include "sensor_state.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ struct SweepSettings
     std::uint8_t function = 3;
     std::vector<std::uint8_t> addresses{1};
     int intervalMs = 10000;
-    int timeoutMs = 1000;
+    int timeoutMs = linetiming::DefaultReplyTimeoutMs;
     int retries = 0;
 };
 
@@ -47,9 +48,6 @@ class Sweep : public QObject
     void stop();
     // Every chunk sent (true) or received (false), for --verbose.
     void setTrace(const std::function<void(bool sent, const QByteArray &bytes)> &trace);
-
-    // The quiet time the line needs between two frames: 3.5 characters, at least 2 ms.
-    static int frameGapMs(qint32 baud);
 
   signals:
     void polled(const Poll &poll);
