@@ -70,6 +70,7 @@ class TestCo2simNetwork : public QObject
     void oneClientAtATime();
     void halfRequestOfALeavingClientIsDropped();
     void sleepsBetweenClients();
+    void startedAgainOnItsPort();
 };
 
 void TestCo2simNetwork::listensWhereAsked_data()
@@ -299,6 +300,28 @@ void TestCo2simNetwork::sleepsBetweenClients()
     // A spinning process burns most of 150 ticks here even on a busy machine; a sleeping one none.
     QVERIFY2(used < 20, qPrintable(QString("%1 ticks").arg(used)));
     QVERIFY(sim.isRunning());
+}
+
+// Stopped while a client is connected, it leaves the port in TIME_WAIT; started again at once on
+// that port, as a serial server comes back, it takes it and serves.
+void TestCo2simNetwork::startedAgainOnItsPort()
+{
+    SimServer sim;
+    QVERIFY(sim.start({"--fixed-ppm", "742", "--quiet"}));
+    const int port = sim.port();
+    TcpClient client;
+    QVERIFY(client.connectTo(sim.host(), port));
+    QVERIFY(client.write(kReadAt1));
+    QCOMPARE(client.read(7, kWaitMs), kReplyFrom1);
+    QVERIFY(sim.stop());
+    QVERIFY(client.waitForClose(kWaitMs));
+
+    QVERIFY2(sim.start({"--fixed-ppm", "742", "--quiet"}, port), qPrintable(sim.errorOutput()));
+    QCOMPARE(sim.port(), port);
+    TcpClient again;
+    QVERIFY(again.connectTo(sim.host(), port));
+    QVERIFY(again.write(kReadAt1));
+    QCOMPARE(again.read(7, kWaitMs), kReplyFrom1);
 }
 
 QTEST_GUILESS_MAIN(TestCo2simNetwork)

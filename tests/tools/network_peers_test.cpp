@@ -65,7 +65,9 @@ void TestNetworkPeers::ser2netCarriesTheLine()
     SimProcess sim;
     QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742"}));
     Ser2netProcess server;
-    QVERIFY2(server.start(sim.devicePath()), qPrintable(server.output()));
+    // Bytes from the device go out at once rather than after two characters' silence.
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
     QCOMPARE(server.url(), QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(server.port()));
 
     TcpClient client;
