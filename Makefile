@@ -27,7 +27,8 @@ run: build
 demo: build
 	unset QT_QPA_PLATFORM; scripts/demo.sh $(BUILD)
 
-# A simulated line of three sensors on the demo folder's COM1 for co2ctl (scan, serve), no window.
+# A simulated line of three sensors on the demo folder's COM1 for co2ctl (scan, serve), no window;
+# and a second one on the network, on a free port of 127.0.0.1, as behind a serial server.
 demo-line: build
 	scripts/demo_line.sh $(BUILD)
 

@@ -427,90 +427,6 @@ Examples:
         <translation>option %1 needs a value</translation>
     </message>
     <message>
-        <source>用法: co2sim [选项]
-在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 线路那样共用一条线的
-多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开。
-
-  --dir DIR            COMn 链接所在的文件夹（默认 .）
-  --port N             COMn 的 n，1-255（默认 1）
-  --address LIST       LIST 的每个地址上一个传感器（默认 1）；LIST 由地址 1-247 和
-                       范围组成，如 5、1-3 或 1,2,7-9
-  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化
-  --fixed-ppm V        浓度固定为 V ppm
-  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流
-                       发送，每个传感器每 N 毫秒发送一个
-  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）
-  --delay-ms N         晚 N 毫秒应答
-  --exception C        对每个请求以异常码 C（1-255）应答
-  --reply-address A    以地址 A（1-247）而不是自己的地址发送应答
-  --mute               不应答
-  --paced              按波特率的速度发送（每字节 10 位），每个应答在 3.5 个字符的
-                       静默之后
-  --baud B             --paced 的波特率（默认 9600）
-  --quiet              不输出通信内容
-  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置
-  --help               本说明
-
-单个传感器的故障（每个 LIST 指 --address 中的传感器）:
-  --mute-address LIST      这些传感器从不应答（仍执行请求）
-  --exception-address LIST 只有这些传感器对每个请求以异常应答，异常码为
-                           --exception 的值（默认 2）
-  --spoil-address LIST     这些传感器发送的每个帧 CRC 都错误
-  --twin-address LIST      这些地址上各有第二个传感器，读数相差 %1 ppm；
-                           两者同时应答，互相干扰
-
-每个传感器都应答读地址请求（0x25，发往地址 250），所以线上有多个传感器时应答互相
-冲突；广播写（地址 0）由所有传感器执行，没有传感器应答。
-
-每个请求输出为 &quot;&lt;- &quot; 和十六进制字节，每个应答或主动上传为 &quot;-&gt; &quot;（几个传感器同时
-发送而冲突时以 &quot;  (N 个传感器同时发送)&quot; 结尾），不是请求的字节为 &quot;?? &quot;。
-SIGINT 或 SIGTERM 结束程序并删除链接。
-</source>
-        <translation>usage: co2sim [options]
-A CO2 sensor as a Modbus RTU slave on a virtual serial line, or several sensors
-sharing it as on an RS-485 line. It publishes the line as the link DIR/COMn, which
-co2panel in DIR opens as port n.
-
-  --dir DIR            directory of the COMn link (default .)
-  --port N             n of COMn, 1-255 (default 1)
-  --address LIST       a sensor at each address of LIST (default 1); a LIST holds
-                       addresses 1-247 and ranges, e.g. 5, 1-3 or 1,2,7-9
-  --ppm V              concentration wanders slowly around V ppm (default 600),
-                       each sensor&apos;s on its own
-  --fixed-ppm V        concentration stays at V ppm
-  --upload-ms N        send a reading frame unasked every N ms (0: never); several
-                       sensors take turns, each sends one every N ms
-  --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)
-  --delay-ms N         answer N ms late
-  --exception C        answer every request with exception code C (1-255)
-  --reply-address A    send replies from address A (1-247), not its own
-  --mute               answer nothing
-  --paced              send at the pace of the baud rate (10 bits a byte), each reply
-                       after a silence of 3.5 characters
-  --baud B             the baud rate of --paced (default 9600)
-  --quiet              do not print the traffic
-  --language zh|en     language of its messages: zh (Chinese) or en (English); by
-                       default the system&apos;s settings decide
-  --help               this text
-
-Faults of single sensors (each LIST naming sensors of --address):
-  --mute-address LIST      these never answer (they still act on requests)
-  --exception-address LIST only these answer every request with an exception,
-                           the code of --exception (default 2)
-  --spoil-address LIST     these send every frame with a wrong CRC
-  --twin-address LIST      a second sensor at each of these, reading %1 ppm apart;
-                           both answer at once and garble each other
-
-Every sensor answers the address read (0x25 to address 250), so with more than one
-sensor the answers collide; a broadcast write (address 0) is done by all, answered
-by none.
-
-Each request is printed as &quot;&lt;- &quot; and its bytes in hex, each reply or upload as
-&quot;-&gt; &quot; (ending in &quot;  (N sensors at once)&quot; when several collided), bytes that are
-no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
-</translation>
-    </message>
-    <message>
         <source>读取线路出错</source>
         <translation>reading the line</translation>
     </message>
@@ -541,6 +457,183 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>无法创建链接 %1</source>
         <translation>cannot make the link %1</translation>
+    </message>
+    <message>
+        <source>--tcp-listen 应为 [地址:]端口，端口 0 到 65535，IPv6 地址加方括号，如 4001、127.0.0.1:4001 或 [::1]:4001，不是 &quot;%1&quot;</source>
+        <translation>--tcp-listen takes [address:]port, a port from 0 to 65535, an IPv6 address in brackets, as in 4001, 127.0.0.1:4001 or [::1]:4001, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--modbus-tcp 需要 --tcp-listen</source>
+        <translation>--modbus-tcp needs --tcp-listen</translation>
+    </message>
+    <message>
+        <source>%1 用于 COMn 链接，而 --tcp-listen 在网络上提供线路: 二者取一</source>
+        <translation>%1 is for a COMn link, while --tcp-listen serves the line on the network: choose one</translation>
+    </message>
+    <message>
+        <source>--upload-ms: Modbus TCP 没有主动发送的帧</source>
+        <translation>--upload-ms: Modbus TCP has no frames sent unasked</translation>
+    </message>
+    <message>
+        <source>用法: co2sim [选项]
+在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 线路那样共用一条线的
+多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开；
+或用 --tcp-listen 在网络上提供，如同以太网串口服务器。第一行输出线路在哪里:
+&quot;co2sim: COMn -&gt; 设备&quot;，或 &quot;co2sim: rtuovertcp://地址:端口&quot;（--modbus-tcp 时
+为 tcp://）。
+
+  --dir DIR            COMn 链接所在的文件夹（默认 .）
+  --port N             COMn 的 n，1-255（默认 1）
+  --address LIST       LIST 的每个地址上一个传感器（默认 1）；LIST 由地址 1-247 和
+                       范围组成，如 5、1-3 或 1,2,7-9
+  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化
+  --fixed-ppm V        浓度固定为 V ppm
+  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流
+                       发送，每个传感器每 N 毫秒发送一个
+  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）
+  --delay-ms N         晚 N 毫秒应答
+  --exception C        对每个请求以异常码 C（1-255）应答
+  --reply-address A    以地址 A（1-247）而不是自己的地址发送应答
+  --mute               不应答
+  --paced              按波特率的速度发送（每字节 10 位），每个应答在 3.5 个字符的
+                       静默之后
+  --baud B             --paced 的波特率（默认 9600）
+  --quiet              不输出通信内容
+  --tcp-listen [ADDR:]PORT
+                       不用 COMn 链接，而在 TCP 端口上提供线路，如同透明模式的
+                       串口服务器: 连接上的字节就是线上的字节（RTU 帧，带 CRC），
+                       每个故障选项照样有效。ADDR 为 IPv4 地址、方括号中的 IPv6
+                       地址或主机名，默认 127.0.0.1；PORT 为 0 时选一个空闲端口。
+                       一次服务一个客户端: 其间另来的连接立即关闭；客户端断开时
+                       丢弃它未发完的请求，等待下一个
+  --modbus-tcp         与 --tcp-listen 一起: 用 Modbus TCP 帧（MBAP 头: 事务标识、
+                       协议标识 0、长度、单元标识 = 传感器地址；无 CRC）。协议标识
+                       不是 0 或长度不在 1-254 的帧使连接关闭。没有 CRC 可以弄错:
+                       CRC 本会错的应答（--spoil-address、--corrupt-every、
+                       --twin-address 的冲突）改以错误的事务标识发送
+  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置
+  --help               本说明
+
+单个传感器的故障（每个 LIST 指 --address 中的传感器）:
+  --mute-address LIST      这些传感器从不应答（仍执行请求）
+  --exception-address LIST 只有这些传感器对每个请求以异常应答，异常码为
+                           --exception 的值（默认 2）
+  --spoil-address LIST     这些传感器发送的每个帧 CRC 都错误
+  --twin-address LIST      这些地址上各有第二个传感器，读数相差 %1 ppm；
+                           两者同时应答，互相干扰
+
+每个传感器都应答读地址请求（0x25，发往地址 250），所以线上有多个传感器时应答互相
+冲突；广播写（地址 0）由所有传感器执行，没有传感器应答。
+
+每个请求输出为 &quot;&lt;- &quot; 和十六进制字节，每个应答或主动上传为 &quot;-&gt; &quot;（几个传感器同时
+发送而冲突时以 &quot;  (N 个传感器同时发送)&quot; 结尾），不是请求的字节为 &quot;?? &quot;。
+--tcp-listen 时，客户端的连接和断开输出为 &quot;-- &quot; 行（--quiet 时也输出）。
+SIGINT 或 SIGTERM 结束程序并删除链接。
+</source>
+        <translation>usage: co2sim [options]
+A CO2 sensor as a Modbus RTU slave on a virtual serial line, or several sensors
+sharing it as on an RS-485 line. It publishes the line as the link DIR/COMn, which
+co2panel in DIR opens as port n; or, with --tcp-listen, serves it on the network as
+an Ethernet serial server does. Its first line says where the line is:
+&quot;co2sim: COMn -&gt; device&quot;, or &quot;co2sim: rtuovertcp://address:port&quot; (tcp:// with
+--modbus-tcp).
+
+  --dir DIR            directory of the COMn link (default .)
+  --port N             n of COMn, 1-255 (default 1)
+  --address LIST       a sensor at each address of LIST (default 1); a LIST holds
+                       addresses 1-247 and ranges, e.g. 5, 1-3 or 1,2,7-9
+  --ppm V              concentration wanders slowly around V ppm (default 600),
+                       each sensor&apos;s on its own
+  --fixed-ppm V        concentration stays at V ppm
+  --upload-ms N        send a reading frame unasked every N ms (0: never); several
+                       sensors take turns, each sends one every N ms
+  --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)
+  --delay-ms N         answer N ms late
+  --exception C        answer every request with exception code C (1-255)
+  --reply-address A    send replies from address A (1-247), not its own
+  --mute               answer nothing
+  --paced              send at the pace of the baud rate (10 bits a byte), each reply
+                       after a silence of 3.5 characters
+  --baud B             the baud rate of --paced (default 9600)
+  --quiet              do not print the traffic
+  --tcp-listen [ADDR:]PORT
+                       serve the line on a TCP port instead of a COMn link, as a
+                       serial server in transparent mode: the bytes of a connection
+                       are the bytes of the wire (RTU frames with their CRC), every
+                       fault option applying. ADDR is an IPv4 address, an IPv6
+                       address in brackets or a host name, default 127.0.0.1; a
+                       PORT of 0 picks a free one. One client at a time: another
+                       connection meanwhile is closed at once; when the client
+                       leaves, its unfinished request is dropped and the next one
+                       awaited
+  --modbus-tcp         with --tcp-listen: Modbus TCP frames (MBAP header: transaction
+                       id, protocol id 0, length, unit id = the sensor&apos;s address; no
+                       CRC). A frame with a protocol id other than 0 or a length
+                       outside 1-254 closes the connection. There is no CRC to spoil:
+                       a reply whose CRC would be wrong (--spoil-address,
+                       --corrupt-every, the collision of --twin-address) goes with a
+                       wrong transaction id
+  --language zh|en     language of its messages: zh (Chinese) or en (English); by
+                       default the system&apos;s settings decide
+  --help               this text
+
+Faults of single sensors (each LIST naming sensors of --address):
+  --mute-address LIST      these never answer (they still act on requests)
+  --exception-address LIST only these answer every request with an exception,
+                           the code of --exception (default 2)
+  --spoil-address LIST     these send every frame with a wrong CRC
+  --twin-address LIST      a second sensor at each of these, reading %1 ppm apart;
+                           both answer at once and garble each other
+
+Every sensor answers the address read (0x25 to address 250), so with more than one
+sensor the answers collide; a broadcast write (address 0) is done by all, answered
+by none.
+
+Each request is printed as &quot;&lt;- &quot; and its bytes in hex, each reply or upload as
+&quot;-&gt; &quot; (ending in &quot;  (N sensors at once)&quot; when several collided), bytes that are
+no request as &quot;?? &quot;. With --tcp-listen, clients connecting and leaving are printed
+as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and removes the link.
+</translation>
+    </message>
+    <message>
+        <source>丢弃: 连接已关闭</source>
+        <translation>dropped: the connection was closed</translation>
+    </message>
+    <message>
+        <source>MBAP 协议标识为 %1，不是 0</source>
+        <translation>MBAP protocol id %1, not 0</translation>
+    </message>
+    <message>
+        <source>MBAP 长度为 %1，不在 1 到 %2 之间</source>
+        <translation>MBAP length %1, not from 1 to %2</translation>
+    </message>
+    <message>
+        <source>无法解析 %1: %2</source>
+        <translation>cannot resolve %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 上监听: %2</source>
+        <translation>cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已断开</source>
+        <translation>client %1 left</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已断开: %2</source>
+        <translation>client %1 left: %2</translation>
+    </message>
+    <message>
+        <source>拒绝客户端 %1: 一次只服务一个客户端（%2 已连接）</source>
+        <translation>client %1 refused: one client at a time (%2 is connected)</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已连接</source>
+        <translation>client %1 connected</translation>
+    </message>
+    <message>
+        <source>断开客户端 %1: %2</source>
+        <translation>client %1 hung up on: %2</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,10 @@
 // The co2sim program on its own line: the link, the signals, the wire, the trace.
 #include "support/frames.h"
 #include "support/language_environment.h"
+#include "support/port_end.h"
+#include "support/process_cpu.h"
 #include "support/sim_process.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,72 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-namespace {
-
-// The tool's side of the line, opened through the COMn link as the panel opens it.
-class PortEnd
-{
-  public:
-    explicit PortEnd(const QString &path)
-    {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0)
-            return;
-        termios raw{};
-        ::tcgetattr(fd_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fd_, TCSANOW, &raw);
-    }
-    ~PortEnd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool isOpen() const { return fd_ >= 0; }
-    bool write(const QByteArray &bytes)
-    {
-        return ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-    // What arrives within the time, up to `expected` bytes.
-    QByteArray read(int expected, int timeoutMs)
-    {
-        QByteArray got;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (got.size() < expected && !deadline.hasExpired()) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, n);
-        }
-        return got;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-// CPU time used by a process so far, in clock ticks.
-long cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
-}
-
-} // namespace
 
 class TestCo2simProgram : public QObject
 {

@@ -77,6 +77,8 @@ class TestSensorBus : public QObject
     void collisionIsTheAndOfTheFrames();
     void uploadsTakeTurns_data();
     void uploadsTakeTurns();
+    void modbusTcp_data();
+    void modbusTcp();
 };
 
 // One receive() on a fresh line. At 742 ppm a reading is 02 E6; a twin reads 842 (03 4A), and
@@ -258,6 +260,114 @@ void TestSensorBus::uploadsTakeTurns()
             QVERIFY(co2sim::crcMatches(*frame));
     }
     QCOMPARE(seen.join(' '), uploads);
+}
+
+// The same line behind a Modbus TCP gateway: MBAP frames in, MBAP frames out, read as co2sim
+// traces them; "refused" names a header that closes the connection, "(n left)" the bytes that
+// wait for the rest of their frame.
+void TestSensorBus::modbusTcp_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("events");
+
+    const QString three = "--address 1-3 --fixed-ppm 742";
+    const QString readAt1 = "00 05 00 00 00 06 01 03 00 00 00 01";
+    const QString readAt2 = "01 02 00 00 00 06 02 03 00 00 00 01";
+    const QString readAt1Again = "00 06 00 00 00 06 01 03 00 00 00 01";
+
+    QTest::newRow("a read") << three << readAt1
+                            << "<- " + readAt1 + " | -> 00 05 00 00 00 05 01 03 02 02 E6";
+    QTest::newRow("two in one segment, each with its transaction id")
+        << three << readAt1 + " " + readAt2
+        << "<- " + readAt1 + " | -> 00 05 00 00 00 05 01 03 02 02 E6 | <- " + readAt2 +
+               " | -> 01 02 00 00 00 05 02 03 02 02 E6";
+    QTest::newRow("input registers") << three << "00 06 00 00 00 06 03 04 00 00 00 01"
+                                     << "<- 00 06 00 00 00 06 03 04 00 00 00 01 | "
+                                        "-> 00 06 00 00 00 05 03 04 02 02 E6";
+    QTest::newRow("exception") << three + " --exception-address 2" << readAt2
+                               << "<- " + readAt2 + " | -> 01 02 00 00 00 03 02 83 02";
+    QTest::newRow("muted") << three + " --mute-address 2" << readAt2 << "<- " + readAt2;
+    QTest::newRow("no sensor at the unit id") << "--address 3" << readAt2 << "<- " + readAt2;
+    QTest::newRow("spoiled: a transaction id not the request's")
+        << three + " --spoil-address 1" << readAt1
+        << "<- " + readAt1 + " | -> FF FA 00 00 00 05 01 03 02 02 E6";
+    QTest::newRow("every second frame of each sensor spoiled")
+        << three + " --corrupt-every 2" << readAt1 + " " + readAt2 + " " + readAt1Again
+        << "<- " + readAt1 + " | -> 00 05 00 00 00 05 01 03 02 02 E6 | <- " + readAt2 +
+               " | -> 01 02 00 00 00 05 02 03 02 02 E6 | <- " + readAt1Again +
+               " | -> FF F9 00 00 00 05 01 03 02 02 E6";
+    QTest::newRow("twins garble each other")
+        << three + " --twin-address 2" << readAt2
+        << "<- " + readAt2 + " | -> FE FD 00 00 00 05 02 03 02 02 42 from 2";
+    QTest::newRow("reply from another address")
+        << three + " --reply-address 9" << readAt1
+        << "<- " + readAt1 + " | -> 00 05 00 00 00 05 09 03 02 02 E6";
+    QTest::newRow("a broadcast write acted on, unanswered")
+        << three << "00 01 00 00 00 06 00 06 0A 09 02 EE 00 02 00 00 00 06 03 03 00 09 00 01"
+        << "<- 00 01 00 00 00 06 00 06 0A 09 02 EE | <- 00 02 00 00 00 06 03 03 00 09 00 01 | "
+           "-> 00 02 00 00 00 05 03 03 02 02 EE";
+    QTest::newRow("the address read") << "--address 7"
+                                      << "00 03 00 00 00 06 FA 25 02 00 00 01"
+                                      << "<- 00 03 00 00 00 06 FA 25 02 00 00 01 | "
+                                         "-> 00 03 00 00 00 04 07 25 01 07";
+    QTest::newRow("a write of several registers gets its exception")
+        << three << "00 08 00 00 00 09 01 10 00 00 00 01 02 00 05"
+        << "<- 00 08 00 00 00 09 01 10 00 00 00 01 02 00 05 | -> 00 08 00 00 00 03 01 90 01";
+    QTest::newRow("a PDU too short for a request") << three << "00 09 00 00 00 02 01 03"
+                                                   << "?? 00 09 00 00 00 02 01 03";
+    QTest::newRow("a unit id alone")
+        << three << "00 09 00 00 00 01 01 " + readAt1
+        << "?? 00 09 00 00 00 01 01 | <- " + readAt1 + " | -> 00 05 00 00 00 05 01 03 02 02 E6";
+
+    // Frames in pieces
+    QTest::newRow("half a header waits") << three << "00 0A 00 00 00"
+                                         << "(5 left)";
+    QTest::newRow("half a PDU waits") << three << "00 0A 00 00 00 06 01 03 00"
+                                      << "(9 left)";
+    QTest::newRow("the longest length waits") << three << "00 0A 00 00 00 FE 01 03"
+                                              << "(8 left)";
+    QTest::newRow("a read, then the start of the next")
+        << three << readAt1 + " 00 06 00 00"
+        << "<- " + readAt1 + " | -> 00 05 00 00 00 05 01 03 02 02 E6 | (4 left)";
+
+    // Headers no server takes
+    QTest::newRow("protocol id 1") << three << "00 01 00 01 00 06 01 03 00 00 00 01"
+                                   << "refused: protocol 1, length 6 | (12 left)";
+    QTest::newRow("length 0") << three << "00 01 00 00 00 00 01"
+                              << "refused: protocol 0, length 0 | (7 left)";
+    QTest::newRow("length 255") << three << "00 01 00 00 00 FF 01"
+                                << "refused: protocol 0, length 255 | (7 left)";
+    QTest::newRow("a good frame before a bad one is answered")
+        << three << readAt1 + " 00 01 12 34 00 06 01 03 00 00 00 01"
+        << "<- " + readAt1 +
+               " | -> 00 05 00 00 00 05 01 03 02 02 E6 | refused: protocol 4660, length 6 | "
+               "(12 left)";
+}
+
+void TestSensorBus::modbusTcp()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, received);
+    QFETCH(QString, events);
+    SensorBus bus = busFor(options);
+    const Bytes bytes = hexBytes(received);
+    const co2sim::MbapExchange exchange = bus.receiveMbap(bytes);
+    QStringList seen;
+    for (const WireEvent &event : exchange.events) {
+        const char *prefix = event.kind == WireEvent::Kind::Request ? "<- "
+                             : event.kind == WireEvent::Kind::Reply ? "-> "
+                                                                    : "?? ";
+        seen << prefix + hexText(event.bytes) +
+                    (event.senders > 1 ? QStringLiteral(" from %1").arg(event.senders) : "");
+    }
+    if (exchange.refused)
+        seen << QStringLiteral("refused: protocol %1, length %2")
+                    .arg(exchange.refused->protocol)
+                    .arg(exchange.refused->length);
+    if (exchange.consumed != bytes.size())
+        seen << QStringLiteral("(%1 left)").arg(bytes.size() - exchange.consumed);
+    QCOMPARE(seen.join(" | "), events);
 }
 
 QTEST_APPLESS_MAIN(TestSensorBus)

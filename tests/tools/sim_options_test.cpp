@@ -55,6 +55,12 @@ QString summary(const Options &o)
         text += QStringLiteral(" exception=%1").arg(o.exception);
     if (o.replyAddress)
         text += QStringLiteral(" reply-address=%1").arg(o.replyAddress);
+    if (o.listen)
+        text += QStringLiteral(" listen=%1 port %2")
+                    .arg(QString::fromStdString(o.listen->host))
+                    .arg(o.listen->port);
+    if (o.modbusTcp)
+        text += QStringLiteral(" modbus-tcp");
     const std::pair<const char *, const co2sim::AddressSet *> lists[] = {
         {"mute-address", &o.mutedAddresses},
         {"exception-address", &o.exceptionAddresses},
@@ -137,6 +143,22 @@ void TestSimOptions::accepted_data()
         << three + " exception=4 exception-address=3";
     QTest::newRow("paced") << "--paced" << defaults + " paced";
     QTest::newRow("paced at 1200 baud") << "--paced --baud 1200" << defaults + " paced baud=1200";
+
+    // On the network: loopback unless another address is asked for
+    QTest::newRow("a port alone: loopback")
+        << "--tcp-listen 4001" << defaults + " listen=127.0.0.1 port 4001";
+    QTest::newRow("any free port") << "--tcp-listen=0" << defaults + " listen=127.0.0.1 port 0";
+    QTest::newRow("IPv4 address") << "--tcp-listen 10.0.0.5:502"
+                                  << defaults + " listen=10.0.0.5 port 502";
+    QTest::newRow("all interfaces, asked for")
+        << "--tcp-listen 0.0.0.0:65535" << defaults + " listen=0.0.0.0 port 65535";
+    QTest::newRow("IPv6 in brackets")
+        << "--tcp-listen [::1]:4001" << defaults + " listen=::1 port 4001";
+    QTest::newRow("a name") << "--tcp-listen localhost:4001"
+                            << defaults + " listen=localhost port 4001";
+    QTest::newRow("Modbus TCP, with the faults of the line")
+        << "--tcp-listen 502 --modbus-tcp --address 1-3 --spoil-address 2 --paced"
+        << three + " paced listen=127.0.0.1 port 502 modbus-tcp spoil-address=2";
 }
 
 void TestSimOptions::accepted()
@@ -233,6 +255,30 @@ void TestSimOptions::refused_data()
                                          << "--language takes zh or en, not \"fr\"";
     QTest::newRow("language missing") << "--language"
                                       << "option --language needs a value";
+
+    // The line on the network
+    const QString listen = "--tcp-listen takes [address:]port, a port from 0 to 65535, an IPv6 "
+                           "address in brackets, as in 4001, 127.0.0.1:4001 or [::1]:4001, not ";
+    QTest::newRow("port too big") << "--tcp-listen 65536" << listen + "\"65536\"";
+    QTest::newRow("no port") << "--tcp-listen 127.0.0.1:" << listen + "\"127.0.0.1:\"";
+    QTest::newRow("no address before the colon") << "--tcp-listen :502" << listen + "\":502\"";
+    QTest::newRow("a name alone") << "--tcp-listen localhost" << listen + "\"localhost\"";
+    QTest::newRow("IPv6 without brackets") << "--tcp-listen ::1:502" << listen + "\"::1:502\"";
+    QTest::newRow("IPv6 without its port") << "--tcp-listen [::1]" << listen + "\"[::1]\"";
+    QTest::newRow("empty brackets") << "--tcp-listen []:502" << listen + "\"[]:502\"";
+    QTest::newRow("empty") << "--tcp-listen=" << listen + "\"\"";
+    QTest::newRow("Modbus TCP without a port") << "--modbus-tcp"
+                                               << "--modbus-tcp needs --tcp-listen";
+    QTest::newRow("a COMn port and the network")
+        << "--tcp-listen 4001 --port 2"
+        << "--port is for a COMn link, while --tcp-listen serves the line on the network: "
+           "choose one";
+    QTest::newRow("a COMn folder and the network")
+        << "--dir /tmp --tcp-listen 4001"
+        << "--dir is for a COMn link, while --tcp-listen serves the line on the network: "
+           "choose one";
+    QTest::newRow("uploads on Modbus TCP") << "--tcp-listen 502 --modbus-tcp --upload-ms 100"
+                                           << "--upload-ms: Modbus TCP has no frames sent unasked";
 }
 
 void TestSimOptions::refused()
@@ -266,6 +312,8 @@ void TestSimOptions::helpNamesEveryOption()
                              "--baud B",
                              "--quiet",
                              "--language zh|en",
+                             "--tcp-listen [ADDR:]PORT",
+                             "--modbus-tcp",
                              "--help"})
         QVERIFY2(help.contains(QLatin1String(name)), name);
 }

@@ -1,5 +1,7 @@
 #include "frames.h"
 
+#include <algorithm>
+
 namespace co2sim {
 
 namespace {
@@ -88,6 +90,58 @@ Exchange splitRequests(std::span<const std::uint8_t> received, const Answer &ans
         if (auto reply = answer(request))
             exchange.events.push_back(std::move(*reply));
         at += length;
+    }
+    exchange.consumed = at;
+    return exchange;
+}
+
+MbapHeader mbapHeader(std::span<const std::uint8_t> bytes)
+{
+    const auto word = [bytes](std::size_t at) {
+        return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
+    };
+    return MbapHeader{word(0), word(2), word(4), bytes[6]};
+}
+
+Bytes mbapReply(std::uint16_t transaction, const Bytes &rtuReply)
+{
+    if (!crcMatches(rtuReply))
+        transaction = std::uint16_t(~transaction);
+    const auto length = std::uint16_t(rtuReply.size() - 2); // unit id and PDU
+    Bytes frame(6 + std::size_t(length));
+    frame[0] = std::uint8_t(transaction >> 8);
+    frame[1] = std::uint8_t(transaction & 0xFF);
+    frame[4] = std::uint8_t(length >> 8);
+    frame[5] = std::uint8_t(length & 0xFF);
+    std::copy(rtuReply.begin(), rtuReply.end() - 2, frame.begin() + 6);
+    return frame;
+}
+
+MbapExchange splitMbapRequests(std::span<const std::uint8_t> received, const Answer &answer)
+{
+    constexpr std::size_t kLengthCounted = 6; // the bytes before those the length counts
+    MbapExchange exchange;
+    std::size_t at = 0;
+    while (received.size() - at >= kMbapHeaderLength) {
+        const MbapHeader header = mbapHeader(received.subspan(at));
+        if (header.protocol != 0 || header.length == 0 || header.length > kMbapMaxLength) {
+            exchange.refused = header;
+            break;
+        }
+        if (received.size() - at < kLengthCounted + header.length)
+            break; // the rest is still on its way
+        const auto frame = received.subspan(at, kLengthCounted + header.length);
+        // The request as it would go on the wire: the unit id as its address, then the CRC.
+        const Bytes request = withCrc(Bytes(frame.begin() + kLengthCounted, frame.end()));
+        const bool known = request.size() == requestLength(request);
+        exchange.events.push_back({known ? WireEvent::Kind::Request : WireEvent::Kind::Discarded,
+                                   Bytes(frame.begin(), frame.end())});
+        if (known)
+            if (auto reply = answer(request))
+                exchange.events.push_back({WireEvent::Kind::Reply,
+                                           mbapReply(header.transaction, reply->bytes),
+                                           reply->senders});
+        at += frame.size();
     }
     exchange.consumed = at;
     return exchange;

@@ -1,16 +1,19 @@
 // co2sim: CO2 sensors on a virtual serial line, for trying co2panel and testing it without
 // hardware. SensorModel holds the protocol, SensorBus the sensors sharing the line, Simulator
-// the clocks, Transmitter the pace of the wire, VirtualLine the line.
+// the clocks, Transmitter the pace of the wire, VirtualLine the line, or TcpLine the line behind
+// a serial server.
 
 #include "language/translations.h"
 #include "options.h"
 #include "simulator.h"
+#include "tcp_line.h"
 #include "virtual_line.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +47,36 @@ sigset_t catchStopSignals()
     return waitMask;
 }
 
+// The line on a pseudo-terminal linked as DIR/COMn; nothing when it cannot be made.
+std::unique_ptr<co2sim::Line> serialLine(const co2sim::Options &options)
+{
+    auto line = std::make_unique<co2sim::VirtualLine>();
+    if (!line->open(options.dir, options.port)) {
+        std::fprintf(stderr, "co2sim: %s\n", line->errorString().c_str());
+        return nullptr;
+    }
+    std::printf("co2sim: COM%d -> %s\n", options.port, line->devicePath().c_str());
+    std::fflush(stdout);
+    return line;
+}
+
+// The line on a TCP port; its connections are noted whatever --quiet says, since they are not
+// the traffic.
+std::unique_ptr<co2sim::Line> networkLine(const co2sim::Options &options)
+{
+    auto line = std::make_unique<co2sim::TcpLine>([](const QString &note) {
+        std::printf("-- %s\n", note.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    if (!line->listen(*options.listen)) {
+        std::fprintf(stderr, "co2sim: %s\n", line->errorString().c_str());
+        return nullptr;
+    }
+    std::printf("co2sim: %s\n", line->url(options.modbusTcp ? "tcp" : "rtuovertcp").c_str());
+    std::fflush(stdout);
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -64,14 +97,10 @@ int main(int argc, char *argv[])
     }
 
     const sigset_t waitMask = catchStopSignals();
-    co2sim::VirtualLine line;
-    if (!line.open(options.dir, options.port)) {
-        std::fprintf(stderr, "co2sim: %s\n", line.errorString().c_str());
+    const std::unique_ptr<co2sim::Line> line =
+        options.listen ? networkLine(options) : serialLine(options);
+    if (!line)
         return 1;
-    }
-    std::printf("co2sim: COM%d -> %s\n", options.port, line.devicePath().c_str());
-    std::fflush(stdout);
-
-    co2sim::Simulator simulator(options, line);
+    co2sim::Simulator simulator(options, *line);
     return simulator.run(stopRequested, waitMask);
 }

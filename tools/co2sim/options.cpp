@@ -8,6 +8,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace co2sim {
 
@@ -78,8 +79,9 @@ const std::map<std::string_view, AddressSet Options::*> &listOptions()
 const std::map<std::string_view, bool Options::*> &flagOptions()
 {
     static const std::map<std::string_view, bool Options::*> table{
-        {"--mute", &Options::mute}, {"--paced", &Options::paced}, {"--quiet", &Options::quiet},
-        {"--help", &Options::help}, {"-h", &Options::help},
+        {"--mute", &Options::mute},   {"--paced", &Options::paced},
+        {"--quiet", &Options::quiet}, {"--modbus-tcp", &Options::modbusTcp},
+        {"--help", &Options::help},   {"-h", &Options::help},
     };
     return table;
 }
@@ -123,6 +125,15 @@ std::optional<std::string> setValue(Options &options, std::string_view name, std
         if (value.empty())
             return QCoreApplication::translate("Co2sim", "--dir 需要一个文件夹").toStdString();
         options.dir = std::string(value);
+    } else if (name == "--tcp-listen") {
+        options.listen = parseListenAddress(value);
+        if (!options.listen)
+            return QCoreApplication::translate(
+                       "Co2sim",
+                       "--tcp-listen 应为 [地址:]端口，端口 0 到 65535，IPv6 地址加方括号，"
+                       "如 4001、127.0.0.1:4001 或 [::1]:4001，不是 \"%1\"")
+                .arg(text(value))
+                .toStdString();
     } else if (name == "--language") {
         if (!languageNamed(text(value)))
             return QCoreApplication::translate("Co2sim", "--language 应为 zh 或 en，不是 \"%1\"")
@@ -170,6 +181,25 @@ std::optional<std::string> settleFaults(Options &options)
     return std::nullopt;
 }
 
+// The line is either a COMn link or a TCP port, and Modbus TCP has no frames sent unasked.
+std::optional<std::string> settleLine(const Options &options,
+                                      const std::set<std::string_view> &given)
+{
+    if (options.modbusTcp && !options.listen)
+        return QCoreApplication::translate("Co2sim", "--modbus-tcp 需要 --tcp-listen")
+            .toStdString();
+    for (const char *linkOption : {"--dir", "--port"})
+        if (options.listen && given.contains(linkOption))
+            return QCoreApplication::translate(
+                       "Co2sim", "%1 用于 COMn 链接，而 --tcp-listen 在网络上提供线路: 二者取一")
+                .arg(QLatin1String(linkOption))
+                .toStdString();
+    if (options.modbusTcp && options.uploadMs > 0)
+        return QCoreApplication::translate("Co2sim", "--upload-ms: Modbus TCP 没有主动发送的帧")
+            .toStdString();
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<AddressSet> parseAddressList(std::string_view text)
@@ -193,6 +223,30 @@ std::optional<AddressSet> parseAddressList(std::string_view text)
     }
 }
 
+std::optional<ListenAddress> parseListenAddress(std::string_view text)
+{
+    ListenAddress address;
+    std::string_view port = text;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find("]:");
+        if (close == std::string_view::npos || close == 1)
+            return std::nullopt;
+        address.host = std::string(text.substr(1, close - 1));
+        port = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view host = text.substr(0, colon);
+        if (host.empty() || host.find_first_of(":[]") != std::string_view::npos)
+            return std::nullopt; // an IPv6 address without brackets is ambiguous
+        address.host = std::string(host);
+        port = text.substr(colon + 1);
+    }
+    const auto portNumber = number(port, 0, 65535);
+    if (!portNumber)
+        return std::nullopt;
+    address.port = std::uint16_t(*portNumber);
+    return address;
+}
+
 ParsedOptions parseOptions(std::span<const std::string_view> args)
 {
     ParsedOptions parsed;
@@ -202,9 +256,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
         return parsed;
     };
     Options options;
+    std::set<std::string_view> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool valueJoined = args[i].find('=') != std::string_view::npos;
         const Argument a = argumentAt(args, i);
+        given.insert(a.name);
         if (flagOptions().contains(a.name)) {
             if (valueJoined)
                 return failure(
@@ -212,8 +268,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             options.*flagOptions().at(a.name) = true;
             continue;
         }
-        if (a.name != "--dir" && a.name != "--language" && !numericOptions().contains(a.name) &&
-            !listOptions().contains(a.name))
+        if (a.name != "--dir" && a.name != "--language" && a.name != "--tcp-listen" &&
+            !numericOptions().contains(a.name) && !listOptions().contains(a.name))
             return failure(
                 QCoreApplication::translate("Co2sim", "未知选项 \"%1\"").arg(text(a.name)));
         if (!a.value)
@@ -228,6 +284,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
         parsed.error = std::move(*error);
         return parsed;
     }
+    if (auto error = settleLine(options, given)) {
+        parsed.error = std::move(*error);
+        return parsed;
+    }
     parsed.options = options;
     return parsed;
 }
@@ -239,7 +299,10 @@ std::string usage()
                "用法: co2sim [选项]\n"
                "在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 "
                "线路那样共用一条线的\n"
-               "多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开。\n"
+               "多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开；\n"
+               "或用 --tcp-listen 在网络上提供，如同以太网串口服务器。第一行输出线路在哪里:\n"
+               "\"co2sim: COMn -> 设备\"，或 \"co2sim: rtuovertcp://地址:端口\"（--modbus-tcp 时\n"
+               "为 tcp://）。\n"
                "\n"
                "  --dir DIR            COMn 链接所在的文件夹（默认 .）\n"
                "  --port N             COMn 的 n，1-255（默认 1）\n"
@@ -260,6 +323,20 @@ std::string usage()
                "                       静默之后\n"
                "  --baud B             --paced 的波特率（默认 9600）\n"
                "  --quiet              不输出通信内容\n"
+               "  --tcp-listen [ADDR:]PORT\n"
+               "                       不用 COMn 链接，而在 TCP 端口上提供线路，如同透明模式的\n"
+               "                       串口服务器: 连接上的字节就是线上的字节（RTU 帧，带 CRC），\n"
+               "                       每个故障选项照样有效。ADDR 为 IPv4 地址、方括号中的 IPv6\n"
+               "                       地址或主机名，默认 127.0.0.1；PORT 为 0 时选一个空闲端口。\n"
+               "                       一次服务一个客户端: 其间另来的连接立即关闭；客户端断开时\n"
+               "                       丢弃它未发完的请求，等待下一个\n"
+               "  --modbus-tcp         与 --tcp-listen 一起: 用 Modbus TCP 帧（MBAP 头: "
+               "事务标识、\n"
+               "                       协议标识 0、长度、单元标识 = 传感器地址；无 "
+               "CRC）。协议标识\n"
+               "                       不是 0 或长度不在 1-254 的帧使连接关闭。没有 CRC 可以弄错:\n"
+               "                       CRC 本会错的应答（--spoil-address、--corrupt-every、\n"
+               "                       --twin-address 的冲突）改以错误的事务标识发送\n"
                "  --language zh|en     消息的语言: zh (中文) 或 en (英文)；默认按系统的语言设置\n"
                "  --help               本说明\n"
                "\n"
@@ -277,6 +354,7 @@ std::string usage()
                "每个请求输出为 \"<- \" 和十六进制字节，每个应答或主动上传为 \"-> "
                "\"（几个传感器同时\n"
                "发送而冲突时以 \"  (N 个传感器同时发送)\" 结尾），不是请求的字节为 \"?? \"。\n"
+               "--tcp-listen 时，客户端的连接和断开输出为 \"-- \" 行（--quiet 时也输出）。\n"
                "SIGINT 或 SIGTERM 结束程序并删除链接。\n")
         .arg(kTwinPpmApart)
         .toStdString();

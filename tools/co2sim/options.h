@@ -13,6 +13,14 @@ namespace co2sim {
 
 using AddressSet = std::set<std::uint8_t>;
 
+// Where --tcp-listen serves the line: a host (an IPv4 address, an IPv6 address without its
+// brackets, or a name) and a port, 0 for any free one.
+struct ListenAddress
+{
+    std::string host = "127.0.0.1"; // loopback unless another address is asked for
+    std::uint16_t port = 0;
+};
+
 // The simulator's command line.
 struct Options
 {
@@ -33,7 +41,9 @@ struct Options
     AddressSet twinAddresses;      // a second sensor at each
     bool paced = false;            // bytes leave at the pace of `baud`
     unsigned baud = 9600;
-    bool quiet = false; // no hex lines of the traffic
+    bool quiet = false;                  // no hex lines of the traffic
+    std::optional<ListenAddress> listen; // served on TCP instead of a COMn link
+    bool modbusTcp = false;              // with `listen`: MBAP frames instead of RTU frames
     bool help = false;
 };
 
@@ -51,6 +61,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args);
 
 // Addresses as in "1,2,5", "1-10" or both, "1-3,7"; nothing when the text is not such a list.
 std::optional<AddressSet> parseAddressList(std::string_view text);
+
+// "[ADDR:]PORT": "502", "127.0.0.1:502", "[::1]:502", "localhost:0"; nothing when the text is
+// not such an address (an IPv6 address must be in brackets).
+std::optional<ListenAddress> parseListenAddress(std::string_view text);
 
 std::string usage();
 

@@ -14,6 +14,11 @@ Exchange SensorBus::receive(std::span<const std::uint8_t> received)
     return splitRequests(received, [this](const Bytes &request) { return answer(request); });
 }
 
+MbapExchange SensorBus::receiveMbap(std::span<const std::uint8_t> received)
+{
+    return splitMbapRequests(received, [this](const Bytes &request) { return answer(request); });
+}
+
 std::optional<WireEvent> SensorBus::answer(const Bytes &request)
 {
     std::vector<Bytes> replies;

@@ -18,6 +18,8 @@ class SensorBus
     void add(SensorModel sensor);
 
     Exchange receive(std::span<const std::uint8_t> received);
+    // The same line behind a Modbus TCP gateway: MBAP frames in and out.
+    MbapExchange receiveMbap(std::span<const std::uint8_t> received);
 
     // The next sensor's reading frame, the sensors taking turns; nothing when it is muted.
     std::optional<Bytes> uploadFrame();

@@ -1,7 +1,7 @@
 #include "simulator.h"
 
+#include "line.h"
 #include "line_up.h"
-#include "virtual_line.h"
 
 #include <QCoreApplication>
 
@@ -40,7 +40,7 @@ std::string note(const QString &text)
 
 } // namespace
 
-Simulator::Simulator(const Options &options, VirtualLine &line)
+Simulator::Simulator(const Options &options, Line &line)
     : options_(options), line_(line), bus_(lineUp(options)),
       transmitter_(options.paced ? options.baud : 0)
 {
@@ -57,10 +57,14 @@ Simulator::Simulator(const Options &options, VirtualLine &line)
 int Simulator::run(const volatile sig_atomic_t &stop, const sigset_t &waitMask)
 {
     while (!stop) {
-        pollfd input{line_.fd(), POLLIN, 0};
+        std::vector<pollfd> inputs;
+        for (int fd : line_.waitFds())
+            inputs.push_back(pollfd{fd, POLLIN, 0});
         const timespec timeout = untilNextDeadline();
-        const int ready = ppoll(&input, 1, &timeout, &waitMask);
-        if (ready > 0 && (input.revents & POLLIN) && !takeInput())
+        const int ready = ppoll(inputs.data(), inputs.size(), &timeout, &waitMask);
+        const bool anything = std::any_of(inputs.begin(), inputs.end(),
+                                          [](const pollfd &input) { return input.revents != 0; });
+        if (ready > 0 && anything && !takeInput())
             return 1;
         runClocks();
     }
@@ -76,7 +80,7 @@ bool Simulator::takeInput()
                      std::strerror(error));
         return false;
     }
-    const Exchange exchange = bus_.receive(received_);
+    const MbapExchange exchange = judgeReceived();
     received_.erase(received_.begin(), received_.begin() + long(exchange.consumed));
     // A reply starts once the silence that ends the request is over, and any delay after it.
     const auto due = Clock::now() + transmitter_.silence() + milliseconds(options_.delayMs);
@@ -86,8 +90,39 @@ bool Simulator::takeInput()
         else
             trace(event.kind == WireEvent::Kind::Request ? "<- " : "?? ", event.bytes);
     }
+    if (exchange.refused)
+        refuse(*exchange.refused);
+    // What is left of a peer that has gone is never joined to the next one's bytes.
+    if (line_.peer() != peer_) {
+        if (!received_.empty())
+            trace("?? ", received_,
+                  note(QCoreApplication::translate("Co2sim", "丢弃: 连接已关闭")));
+        received_.clear();
+        peer_ = line_.peer();
+    }
     runClocks(); // replies without delay go out at once
     return true;
+}
+
+MbapExchange Simulator::judgeReceived()
+{
+    if (options_.modbusTcp)
+        return bus_.receiveMbap(received_);
+    MbapExchange exchange;
+    static_cast<Exchange &>(exchange) = bus_.receive(received_);
+    return exchange;
+}
+
+void Simulator::refuse(const MbapHeader &header)
+{
+    const QString why =
+        header.protocol != 0
+            ? QCoreApplication::translate("Co2sim", "MBAP 协议标识为 %1，不是 0")
+                  .arg(header.protocol)
+            : QCoreApplication::translate("Co2sim", "MBAP 长度为 %1，不在 1 到 %2 之间")
+                  .arg(header.length)
+                  .arg(kMbapMaxLength);
+    line_.hangUp(why.toStdString());
 }
 
 void Simulator::runClocks()

@@ -15,8 +15,6 @@ namespace co2sim {
 
 namespace {
 
-constexpr int kWriteWaitMs = 100;
-
 std::string linkTarget(const std::string &link)
 {
     char target[4096];

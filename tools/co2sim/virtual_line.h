@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,11 +14,11 @@ namespace co2sim {
 // One descriptor of the far end stays open here for the line's whole life: a terminal whose far
 // end is closed everywhere reports a hang-up without end, which would keep the simulator awake
 // every time the tool closes its port.
-class VirtualLine
+class VirtualLine : public Line
 {
   public:
     VirtualLine() = default;
-    ~VirtualLine();
+    ~VirtualLine() override;
     VirtualLine(const VirtualLine &) = delete;
     VirtualLine &operator=(const VirtualLine &) = delete;
 
@@ -26,15 +28,12 @@ class VirtualLine
     const std::string &devicePath() const { return devicePath_; }
     const std::string &linkPath() const { return linkPath_; }
 
-    // The descriptor to wait on for received bytes.
-    int fd() const { return nearFd_; }
+    std::vector<int> waitFds() const override { return {nearFd_}; }
+    bool readAvailable(std::vector<std::uint8_t> &into) override;
 
-    // Appends whatever has arrived; false when the line cannot be read.
-    bool readAvailable(std::vector<std::uint8_t> &into);
-
-    // Sends the bytes. Bytes that nobody has read for so long that the line's buffer is full
-    // are thrown away first, as a real line forgets what nobody listened to.
-    bool write(const std::vector<std::uint8_t> &bytes);
+    // Bytes that nobody has read for so long that the line's buffer is full are thrown away
+    // first, as a real line forgets what nobody listened to.
+    bool write(const std::vector<std::uint8_t> &bytes) override;
 
   private:
     // `what` is a source text of the translation, with %1 for `path` when it names one.
