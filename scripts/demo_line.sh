@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A simulated line of three sensors (addresses 1-3) on COM1 of the demo folder (BUILD/demo),
-# with co2ctl beside it, for the command line: the window of `make demo` holds COM1 while it is
+# with co2ctl and co2serve beside it, for the command line: the window of `make demo` holds COM1 while it is
 # open, so this runs the line alone. Extra arguments go to co2sim. Ctrl-C stops it.
 set -euo pipefail
 build=${1:-build}
@@ -8,7 +8,7 @@ shift || true
 demo="$build/demo"
 
 mkdir -p "$demo"
-cp "$build/co2ctl" "$demo/co2ctl"
+cp "$build/co2ctl" "$build/co2serve" "$demo/"
 printf '1,9600\r\n' > "$demo/comm.set"
 [ -L "$demo/COM1" ] && rm -f "$demo/COM1"   # left behind by a simulator that was killed
 

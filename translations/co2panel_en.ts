@@ -141,6 +141,14 @@
         <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
         <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
     </message>
+    <message>
+        <source>找不到 co2serve：%1 和 %2 中都没有</source>
+        <translation>co2serve not found: neither in %1 nor in %2</translation>
+    </message>
+    <message>
+        <source>无法运行 %1：%2</source>
+        <translation>cannot run %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>Co2ctlOptions</name>
@@ -265,8 +273,8 @@ Full description: co2ctl --help
                     列出有应答的地址: reading（读数）、exception（异常应答）、
                     spoiled（收到字节但没有 CRC 正确的完整应答: 线路干扰或两台设备
                     同用一个地址）；silent（无应答）只在 --all 时列出
-  serve             长期运行，轮询线上的传感器并发布到 MQTT 和 Prometheus
-                    （选项见 co2ctl serve --help）
+  serve             运行 co2serve，参数照传: 长期运行，轮询线上的传感器并发布到
+                    MQTT 和 Prometheus（选项见 co2serve --help）
 
 选项:
   --port P          串口: COMn（与 co2panel 相同: 设置文件夹中的 COMn 链接，否则
@@ -307,6 +315,8 @@ Full description: co2ctl --help
   4  应答损坏或与请求不符
   5  Modbus 异常应答
   6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）
+  127  serve: 找不到 co2serve（应在 co2ctl 旁边或安装目录中）或无法运行它；
+     其他状态为 co2serve 的退出状态
 
 示例:
   co2ctl read --port COM1
@@ -335,8 +345,8 @@ Commands:
                     exception reply), spoiled (bytes came, but no whole reply with a good CRC:
                     a disturbed line or two devices at one address); silent (no reply) only
                     with --all
-  serve             run until stopped, poll the sensors on the line and publish to MQTT and
-                    Prometheus (options: co2ctl serve --help)
+  serve             run co2serve with the same arguments: until stopped, poll the sensors on
+                    the line and publish to MQTT and Prometheus (options: co2serve --help)
 
 Options:
   --port P          the port: COMn (as in co2panel: the COMn link in the settings folder,
@@ -382,6 +392,8 @@ Exit status:
   5  Modbus exception reply
   6  standard output cannot be written (disk full, the reader has closed, output still
      blocked at a stop signal, ...)
+  127  serve: co2serve not found (it belongs beside co2ctl or in the install&apos;s folder) or
+     cannot be run; any other status is co2serve&apos;s
 
 Examples:
   co2ctl read --port COM1
@@ -1553,10 +1565,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
 <context>
     <name>ServeMain</name>
     <message>
-        <source>完整说明: co2ctl serve --help</source>
-        <translation>Full description: co2ctl serve --help</translation>
-    </message>
-    <message>
         <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
         <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
     </message>
@@ -1571,6 +1579,10 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>私钥文件</source>
         <translation>private key file</translation>
+    </message>
+    <message>
+        <source>完整说明: co2serve --help</source>
+        <translation>Full description: co2serve --help</translation>
     </message>
 </context>
 <context>
@@ -1590,10 +1602,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>选项 --%1 缺少值</source>
         <translation>option --%1 needs a value</translation>
-    </message>
-    <message>
-        <source>未知选项 %1（co2ctl serve --help 列出 serve 的选项）</source>
-        <translation>unknown option %1 (co2ctl serve --help lists serve&apos;s options)</translation>
     </message>
     <message>
         <source>选项 --address 的值 &quot;%1&quot; 无效，应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
@@ -1636,7 +1644,11 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
         <translation>option --mqtt-cert needs --mqtt-cafile (TLS)</translation>
     </message>
     <message>
-        <source>用法: co2ctl serve [选项]
+        <source>未知选项 %1（co2serve --help 列出所有选项）</source>
+        <translation>unknown option %1 (co2serve --help lists every option)</translation>
+    </message>
+    <message>
+        <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
 长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）
 和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。
 
@@ -1675,6 +1687,7 @@ Prometheus:
   --verbose             另外输出串口和 MQTT 的每条通信
   --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）
   --help, -h            本说明
+  --version             版本
 
 标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。
 SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
@@ -1686,10 +1699,12 @@ SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
   7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听
 
 示例:
-  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
-  co2ctl serve --config /etc/co2panel/serve.conf
+  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2serve --config /etc/co2panel/serve.conf
+
+完整说明: man co2serve，或 /usr/share/doc/co2panel/service.md
 </source>
-        <translation>Usage: co2ctl serve [options]
+        <translation>Usage: co2serve [options] (co2ctl serve [options] is the same)
 Runs until stopped: polls every sensor on one serial line and publishes the readings to MQTT
 (with Home Assistant discovery) and Prometheus. One request on the line at a time; a sensor
 that does not answer delays only its own time-out.
@@ -1735,6 +1750,7 @@ Other:
   --language zh|en      the language of the messages: zh (Chinese) or en (English) (on the
                         command line only)
   --help, -h            this text
+  --version             the version
 
 One line on standard error for every change of state (a sensor online or offline, the broker
 connected or lost, the line lost or back).
@@ -1748,8 +1764,10 @@ Exit status:
      --metrics-listen cannot be listened on
 
 Examples:
-  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
-  co2ctl serve --config /etc/co2panel/serve.conf
+  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2serve --config /etc/co2panel/serve.conf
+
+Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
     </message>
 </context>

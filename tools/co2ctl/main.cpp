@@ -11,22 +11,13 @@
 #include "ports/settings_folder.h"
 #include "runner.h"
 #include "scan_command.h"
-#include "serve/serve_main.h"
+#include "service_program.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
-
-// Standard output failed: the run ends on the loop's next turn (or at once, before the loop).
-void endForLostOutput()
-{
-    if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(exitcode::OutputFailed); },
-            Qt::QueuedConnection);
-}
 
 // Runs a command (Runner, ScanCommand) until it ends or a stop signal ends it.
 template <class Job> int run(Job &job, StopSignals &stopSignals)
@@ -50,10 +41,38 @@ int usageError(const QString &message)
     return exitcode::BadUsage;
 }
 
+// `co2ctl serve …`: co2serve with the same arguments, in co2ctl's place, before co2ctl sets up
+// anything of its own. A stop signal that comes meanwhile is held for co2serve to take. Returns
+// only when co2serve cannot be run.
+int serve(int argc, char *argv[])
+{
+    holdClosedStandardStreams(); // nothing opened now may become co2serve's standard output
+    StopSignals::hold();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
+    const QString installDir = QStringLiteral(CO2_INSTALL_BINDIR);
+    const QString program = serviceProgram(QCoreApplication::applicationDirPath(), installDir);
+    QString failure;
+    if (!program.isEmpty())
+        if (const auto status = runServiceProgram(program, argc, argv, 2, &failure))
+            return *status;
+
+    StopSignals::catchNow(); // a signal held back ends nothing now
+    useLanguage(chosenLanguage(parseArguments(QCoreApplication::arguments().mid(1)).language));
+    if (program.isEmpty())
+        printError(QCoreApplication::translate("Co2ctl", "找不到 co2serve：%1 和 %2 中都没有")
+                       .arg(QCoreApplication::applicationDirPath(), installDir));
+    else
+        printError(QCoreApplication::translate("Co2ctl", "无法运行 %1：%2").arg(program, failure));
+    return exitcode::ServiceProgramMissing;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "serve") == 0)
+        return serve(argc, argv);
     // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
     // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
     holdClosedStandardStreams(); // the port must never become standard output
@@ -61,11 +80,10 @@ int main(int argc, char *argv[])
     takeWriteFailuresAsErrors();
 
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
     // The line is read once for the language it asks for, then again in that language.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     useLanguage(chosenLanguage(parseArguments(arguments).language));
-    if (arguments.value(0) == QLatin1String("serve"))
-        return runServe(arguments.mid(1));
     const ParsedArguments parsed = parseArguments(arguments);
     if (parsed.help) {
         printText(stdout, helpText());

@@ -1,9 +1,7 @@
 #include "output_format.h"
 
 #include "protocol/reading_csv.h"
-#include "protocol/reply_decoding.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 QString plainLine(const std::vector<std::uint16_t> &registers)
@@ -42,12 +40,4 @@ QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address
     for (std::uint16_t value : registers)
         fields << QString::number(value);
     return fields.join(',');
-}
-
-QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)
-{
-    return time.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' +
-           (sent ? QCoreApplication::translate("OutputFormat", "发送")
-                 : QCoreApplication::translate("OutputFormat", "接收")) +
-           replyText(bytes);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -15,6 +14,3 @@ QString csvHeader(int registers);
 // One reading as a CSV line; a port name with a comma or a quote is quoted.
 QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
                 const std::vector<std::uint16_t> &registers);
-
-// A line of the --verbose trace: local time with milliseconds, direction, the bytes in hex.
-QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes);

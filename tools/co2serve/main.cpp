@@ -1,10 +1,12 @@
-#include "serve_main.h"
-
+// co2serve: polls the CO2 sensors of a serial line and publishes their readings to MQTT (with
+// Home Assistant discovery) and Prometheus, until it is stopped.
 #include "config_file.h"
 #include "console.h"
 #include "exit_codes.h"
 #include "file_checks.h"
 #include "files/comm_set_file.h"
+#include "files/line_writer.h"
+#include "language/translations.h"
 #include "ports/settings_folder.h"
 #include "serve_options.h"
 #include "service.h"
@@ -18,8 +20,7 @@ namespace {
 int badUsage(const QString &message)
 {
     printError(message);
-    printText(stderr,
-              QCoreApplication::translate("ServeMain", "完整说明: co2ctl serve --help") + '\n');
+    printText(stderr, QCoreApplication::translate("ServeMain", "完整说明: co2serve --help") + '\n');
     return exitcode::BadUsage;
 }
 
@@ -40,6 +41,11 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         parseServeArguments(config.arguments, arguments, QSysInfo::machineHostName());
     if (parsed.help) {
         printText(stdout, serveHelpText());
+        *exitCode = statusAfterOutput(exitcode::Success);
+        return std::nullopt;
+    }
+    if (parsed.version) {
+        printLine(QStringLiteral("co2serve " CO2SERVE_VERSION));
         *exitCode = statusAfterOutput(exitcode::Success);
         return std::nullopt;
     }
@@ -85,10 +91,34 @@ QString tlsFileProblem(const MqttSettings &m)
     return problem;
 }
 
+// --language, read before anything else so that every message is in the language it names.
+std::optional<Language> languageAsked(const QStringList &arguments)
+{
+    std::optional<Language> language;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--language") && i + 1 < arguments.size())
+            language = languageNamed(arguments[++i]);
+        else if (arguments[i].startsWith(QLatin1String("--language=")))
+            language = languageNamed(arguments[i].mid(int(qstrlen("--language="))));
+    }
+    return language;
+}
+
 } // namespace
 
-int runServe(const QStringList &arguments)
+int main(int argc, char *argv[])
 {
+    // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
+    // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
+    holdClosedStandardStreams(); // the port must never become standard output
+    watchOutput(StopSignals::catchNow(), endForLostOutput);
+    takeWriteFailuresAsErrors();
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2serve"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    useLanguage(chosenLanguage(languageAsked(arguments)));
+
     int exitCode = exitcode::Success;
     const std::optional<ServeOptions> options = serveOptions(arguments, &exitCode);
     if (!options)

@@ -31,7 +31,7 @@ struct MqttSettings
     int brokerPort() const { return port != 0 ? port : tls() ? 8883 : 1883; }
 };
 
-// `co2ctl serve`'s options, every value checked.
+// co2serve's options, every value checked.
 struct ServeOptions
 {
     Options line; // port, baud, settings folder, function, time-out, retries, verbose
@@ -43,8 +43,9 @@ struct ServeOptions
 
 struct ServeArguments
 {
-    std::optional<ServeOptions> options; // nothing with --help or an error
+    std::optional<ServeOptions> options; // nothing with --help, --version or an error
     bool help = false;
+    bool version = false;
     QString error; // one line that names the option at fault
 };
 

@@ -42,6 +42,7 @@ class ServeParser
     }
 
     bool help() const { return help_; }
+    bool version() const { return version_; }
     bool failed() const { return !error_.isEmpty(); }
     const QString &error() const { return error_; }
 
@@ -73,6 +74,10 @@ class ServeParser
                 help_ = true;
                 continue;
             }
+            if (arg == QLatin1String("--version")) {
+                version_ = true;
+                continue;
+            }
             if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
                 fail(tr("多余的参数 \"%1\"").arg(arg));
                 continue;
@@ -98,7 +103,7 @@ class ServeParser
                 else
                     values_.insert(name, *value);
             } else {
-                fail(tr("未知选项 %1（co2ctl serve --help 列出 serve 的选项）").arg(arg));
+                fail(tr("未知选项 %1（co2serve --help 列出所有选项）").arg(arg));
             }
         }
     }
@@ -230,6 +235,7 @@ class ServeParser
     QHash<QString, QString> values_;
     QSet<QString> flags_;
     bool help_ = false;
+    bool version_ = false;
     QString error_;
 };
 
@@ -242,6 +248,10 @@ ServeArguments parseServeArguments(const QStringList &fromConfig, const QStringL
     ServeArguments parsed;
     if (parser.help()) {
         parsed.help = true;
+        return parsed;
+    }
+    if (parser.version()) {
+        parsed.version = true;
         return parsed;
     }
     const ServeOptions options = parser.options(hostName);
@@ -306,7 +316,7 @@ QString serveHelpText()
 {
     return QCoreApplication::translate(
         "ServeOptions",
-        "用法: co2ctl serve [选项]\n"
+        "用法: co2serve [选项]（co2ctl serve [选项] 与之相同）\n"
         "长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）\n"
         "和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。\n"
         "\n"
@@ -346,6 +356,7 @@ QString serveHelpText()
         "  --verbose             另外输出串口和 MQTT 的每条通信\n"
         "  --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）\n"
         "  --help, -h            本说明\n"
+        "  --version             版本\n"
         "\n"
         "标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。\n"
         "SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。\n"
@@ -357,6 +368,8 @@ QString serveHelpText()
         "  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听\n"
         "\n"
         "示例:\n"
-        "  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost\n"
-        "  co2ctl serve --config /etc/co2panel/serve.conf\n");
+        "  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost\n"
+        "  co2serve --config /etc/co2panel/serve.conf\n"
+        "\n"
+        "完整说明: man co2serve，或 /usr/share/doc/co2panel/service.md\n");
 }
