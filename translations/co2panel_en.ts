@@ -411,10 +411,6 @@ Examples:
         <translation>--dir needs a directory</translation>
     </message>
     <message>
-        <source>--language 应为 zh 或 en，不是 &quot;%1&quot;</source>
-        <translation>--language takes zh or en, not &quot;%1&quot;</translation>
-    </message>
-    <message>
         <source>%1 应为 1 到 %2 的地址，如 1,2,5、1-10 或 1-3,7，不是 &quot;%3&quot;</source>
         <translation>%1 takes addresses from 1 to %2 as in 1,2,5 or 1-10 or 1-3,7, not &quot;%3&quot;</translation>
     </message>
@@ -599,10 +595,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>多余的参数: %1</source>
         <translation>Unexpected arguments: %1</translation>
-    </message>
-    <message>
-        <source>--language 需要 zh 或 en</source>
-        <translation>--language needs zh or en</translation>
     </message>
     <message>
         <source>--settings-dir 需要一个文件夹</source>
@@ -1020,6 +1012,13 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>非本请求的应答</source>
         <translation>Mismatched reply</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
+        <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
     </message>
 </context>
 <context>
