@@ -165,6 +165,7 @@ class TestCo2ctlProgram : public QObject
     void repliesFromAScriptedSensor_data();
     void repliesFromAScriptedSensor();
     void writesAreReadBack();
+    void csvHasHeaderAndOneLinePerReading_data();
     void csvHasHeaderAndOneLinePerReading();
     void stopSignalEndsAnEndlessRun_data();
     void stopSignalEndsAnEndlessRun();
@@ -488,21 +489,39 @@ void TestCo2ctlProgram::writesAreReadBack()
     QCOMPARE(int(slave.map->tab_registers[0x0A09]), 750);
 }
 
+void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading_data()
+{
+    QTest::addColumn<QString>("link");  // a name of the simulator's device; empty: its own
+    QTest::addColumn<QString>("field"); // the port's field in each line; @ stands for the name
+    QTest::newRow("the device's own name") << ""
+                                           << "@";
+    // A name with a comma and a quote is one quoted field: the columns stay where they are.
+    QTest::newRow("a name with a comma and a quote") << "sensor,\"north\""
+                                                     << "\"@\"";
+}
+
 void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading()
 {
+    QFETCH(QString, link);
+    QFETCH(QString, field);
     QTemporaryDir dir;
     SimProcess sim;
     QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
-    const Run run =
-        co2ctl({"read", "--count", "3", "--csv", "--interval", "20", "--port", sim.devicePath()});
+    QString port = sim.devicePath();
+    if (!link.isEmpty()) {
+        port = dir.filePath(link);
+        QVERIFY(QFile::link(sim.devicePath(), port));
+    }
+    const Run run = co2ctl({"read", "--count", "3", "--csv", "--interval", "20", "--port", port});
     QCOMPARE(run.exitCode, 0);
     QStringList lines = run.out.split('\n');
     QCOMPARE(lines.takeLast(), QString()); // the last line ends too
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.takeFirst(), QString("time,port,address,co2_ppm"));
+    const QString written = QString(field).replace("@", QString(port).replace("\"", "\"\""));
     const QRegularExpression line(
         "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d," +
-        QRegularExpression::escape(sim.devicePath()) + ",1,612$");
+        QRegularExpression::escape(written) + ",1,612$");
     for (const QString &reading : lines)
         QVERIFY2(line.match(reading).hasMatch(), qPrintable(reading));
 }

@@ -19,25 +19,3 @@ QString csvHeader(int registers)
         header += QStringLiteral(",register_%1").arg(k);
     return header;
 }
-
-namespace {
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(',') && !text.contains('"') && !text.contains('\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace('"', QLatin1String("\"\""));
-    return '"' + quoted + '"';
-}
-
-} // namespace
-
-QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
-                const std::vector<std::uint16_t> &registers)
-{
-    QStringList fields{isoTimeWithOffset(time), csvField(port), QString::number(address)};
-    for (std::uint16_t value : registers)
-        fields << QString::number(value);
-    return fields.join(',');
-}

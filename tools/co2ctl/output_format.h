@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +10,4 @@ QString plainLine(const std::vector<std::uint16_t> &registers);
 
 // The CSV header: time,port,address,co2_ppm, and register_2 ... for further registers.
 QString csvHeader(int registers);
-// One reading as a CSV line; a port name with a comma or a quote is quoted.
-QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
-                const std::vector<std::uint16_t> &registers);
+// A reading's CSV line is readingCsvLine (protocol/reading_csv.h), as the window writes it.
