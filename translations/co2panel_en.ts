@@ -138,10 +138,6 @@
 <context>
     <name>Co2ctl</name>
     <message>
-        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
-        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
-    </message>
-    <message>
         <source>找不到 co2serve：%1 和 %2 中都没有</source>
         <translation>co2serve not found: neither in %1 nor in %2</translation>
     </message>
@@ -152,18 +148,6 @@
 </context>
 <context>
     <name>Co2ctlOptions</name>
-    <message>
-        <source>选项 --%1 不带值</source>
-        <translation>option --%1 takes no value</translation>
-    </message>
-    <message>
-        <source>选项 --%1 缺少值</source>
-        <translation>option --%1 needs a value</translation>
-    </message>
-    <message>
-        <source>未知选项 %1</source>
-        <translation>unknown option %1</translation>
-    </message>
     <message>
         <source>缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan</source>
         <translation>a command is missing: read, listen, cal get, cal set, addr get, addr set or scan</translation>
@@ -205,48 +189,12 @@
         <translation>the new address &quot;%1&quot; of addr set is not valid: 1-35 is needed</translation>
     </message>
     <message>
-        <source>选项 --%1 的值 &quot;%2&quot; 无效，%3</source>
-        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
-    </message>
-    <message>
-        <source>应为 %1-%2</source>
-        <translation>%1-%2 is needed</translation>
-    </message>
-    <message>
-        <source>选项 --settings-dir 需要一个文件夹</source>
-        <translation>option --settings-dir needs a folder</translation>
-    </message>
-    <message>
-        <source>应为 4800、9600、14400、19200 等串口支持的速率</source>
-        <translation>a rate the port supports is needed, such as 4800, 9600, 14400 or 19200</translation>
-    </message>
-    <message>
-        <source>选项 --baud 的值 &quot;%1&quot; 不是串口支持的速率（如 4800、9600、14400、19200）</source>
-        <translation>the value &quot;%1&quot; of option --baud is no rate the port supports (such as 4800, 9600, 14400, 19200)</translation>
-    </message>
-    <message>
-        <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
-        <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
-    </message>
-    <message>
         <source>选项 --%1 只用于 scan</source>
         <translation>option --%1 is for scan only</translation>
     </message>
     <message>
         <source>选项 --from 的值 %1 大于 --to 的值 %2</source>
         <translation>the value %1 of --from is above the value %2 of --to</translation>
-    </message>
-    <message>
-        <source>选项 --port 的值 &quot;%1&quot; 无效，应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
-        <translation>the value &quot;%1&quot; of option --port is not valid: COM1-COM255 or a device path (such as /dev/ttyUSB0) is needed</translation>
-    </message>
-    <message>
-        <source>选项 --function 的值 &quot;%1&quot; 是写功能码，读取只用 3 或 4</source>
-        <translation>the value &quot;%1&quot; of option --function is a write function code; reading takes only 3 or 4</translation>
-    </message>
-    <message>
-        <source>选项 --function 的值 &quot;%1&quot; 无效，应为 3 或 4</source>
-        <translation>the value &quot;%1&quot; of option --function is not valid: 3 or 4 is needed</translation>
     </message>
     <message>
         <source>用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|scan|serve [选项]
@@ -618,10 +566,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>应为 键 = 值</source>
         <translation>key = value is needed</translation>
-    </message>
-    <message>
-        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
-        <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
     <message>
         <source>%1 的值应为 true 或 false</source>
@@ -1015,10 +959,60 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     </message>
 </context>
 <context>
+    <name>GivenOptions</name>
+    <message>
+        <source>未知选项 --%1</source>
+        <translation>unknown option --%1</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不带值</source>
+        <translation>option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>选项 --%1 缺少值</source>
+        <translation>option --%1 needs a value</translation>
+    </message>
+</context>
+<context>
     <name>Language</name>
     <message>
         <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
         <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
+    </message>
+</context>
+<context>
+    <name>LineOptions</name>
+    <message>
+        <source>应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
+        <translation>COM1-COM255 or a device path (such as /dev/ttyUSB0) is needed</translation>
+    </message>
+    <message>
+        <source>应为 4800、9600、14400、19200 等串口支持的速率</source>
+        <translation>a rate the port supports is needed, such as 4800, 9600, 14400 or 19200</translation>
+    </message>
+    <message>
+        <source>选项 --baud 的值 &quot;%1&quot; 不是串口支持的速率（如 4800、9600、14400、19200）</source>
+        <translation>the value &quot;%1&quot; of option --baud is no rate the port supports (such as 4800, 9600, 14400, 19200)</translation>
+    </message>
+    <message>
+        <source>选项 --settings-dir 需要一个文件夹</source>
+        <translation>option --settings-dir needs a folder</translation>
+    </message>
+    <message>
+        <source>选项 --function 的值 &quot;%1&quot; 是写功能码，读取只用 3 或 4</source>
+        <translation>the value &quot;%1&quot; of option --function is a write function code; reading takes only 3 or 4</translation>
+    </message>
+    <message>
+        <source>应为 3 或 4</source>
+        <translation>3 or 4 is needed</translation>
+    </message>
+    <message>
+        <source>应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
+        <translation>addresses 1-247 are needed, such as 1, 1,2,5 or 1-10</translation>
+    </message>
+    <message>
+        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
+        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
     </message>
 </context>
 <context>
@@ -1183,6 +1177,21 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>设备已断开，不再响应</source>
         <translation>the device went away and no longer responds</translation>
+    </message>
+</context>
+<context>
+    <name>OptionTable</name>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效，%3</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
+    </message>
+    <message>
+        <source>应为 %1-%2</source>
+        <translation>%1-%2 is needed</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值不能为空</source>
+        <translation>the value of option --%1 cannot be empty</translation>
     </message>
 </context>
 <context>
@@ -1564,10 +1573,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
 <context>
     <name>ServeMain</name>
     <message>
-        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
-        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
-    </message>
-    <message>
         <source>CA 证书</source>
         <translation>CA certificate</translation>
     </message>
@@ -1593,26 +1598,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>密码不从命令行或配置文件读取：请用 --mqtt-password-file 指定密码文件</source>
         <translation>the password is not read from the command line or the configuration file: name a password file with --mqtt-password-file</translation>
-    </message>
-    <message>
-        <source>选项 --%1 不带值</source>
-        <translation>option --%1 takes no value</translation>
-    </message>
-    <message>
-        <source>选项 --%1 缺少值</source>
-        <translation>option --%1 needs a value</translation>
-    </message>
-    <message>
-        <source>选项 --address 的值 &quot;%1&quot; 无效，应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
-        <translation>the value &quot;%1&quot; of option --address is not valid: addresses 1-247 are needed, such as 1, 1,2,5 or 1-10</translation>
-    </message>
-    <message>
-        <source>选项 --%1 的值 &quot;%2&quot; 无效，应为 %3-%4</source>
-        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3-%4 is needed</translation>
-    </message>
-    <message>
-        <source>选项 --%1 的值不能为空</source>
-        <translation>the value of option --%1 cannot be empty</translation>
     </message>
     <message>
         <source>选项 --%1 的值 &quot;%2&quot; 无效：%3</source>
@@ -1641,10 +1626,6 @@ no request as &quot;?? &quot;. SIGINT or SIGTERM ends it and removes the link.
     <message>
         <source>选项 --mqtt-cert 需要 --mqtt-cafile（TLS）</source>
         <translation>option --mqtt-cert needs --mqtt-cafile (TLS)</translation>
-    </message>
-    <message>
-        <source>未知选项 %1（co2serve --help 列出所有选项）</source>
-        <translation>unknown option %1 (co2serve --help lists every option)</translation>
     </message>
     <message>
         <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
@@ -1768,6 +1749,10 @@ Examples:
 
 Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
+    </message>
+    <message>
+        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
+        <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
 </context>
 <context>

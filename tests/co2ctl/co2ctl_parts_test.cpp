@@ -220,7 +220,8 @@ void TestCo2ctlParts::settingsFromCommSet()
     std::optional<StoredPortSettings> stored;
     if (storedPort)
         stored = StoredPortSettings{std::int16_t(storedPort), std::int16_t(storedRate)};
-    const Options options = withStoredSettings(*parseArguments(args).options, stored);
+    Options options = *parseArguments(args).options;
+    takeStoredSettings(options, stored);
     QCOMPARE(options.port, port);
     QCOMPARE(options.baud, baud);
 }

@@ -1,14 +1,10 @@
 // co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
 #include "console.h"
 #include "exit_codes.h"
-#include "files/comm_set_file.h"
 #include "files/line_writer.h"
 #include "language/translations.h"
 #include "line/serial_line.h"
 #include "options.h"
-#include "output_format.h"
-#include "ports/port_names.h"
-#include "ports/settings_folder.h"
 #include "runner.h"
 #include "scan_command.h"
 #include "service_program.h"
@@ -95,24 +91,13 @@ int main(int argc, char *argv[])
     }
     if (!parsed.options)
         return usageError(parsed.error);
-    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
-    if (!parsed.options->settingsDir.isEmpty()) {
-        const QString problem = namedSettingsFolderProblem(parsed.options->settingsDir);
-        if (!problem.isEmpty())
-            return usageError(problem);
-    }
-
     // The port and its device as co2panel installed beside it would take them.
-    const QString settingsDir =
-        settingsFolderFor(parsed.options->settingsDir, QCoreApplication::applicationDirPath(),
-                          QStringLiteral(CO2_INSTALL_BINDIR))
-            .path;
-    const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
-    if (options.port.isEmpty())
-        return usageError(QCoreApplication::translate(
-            "Co2ctl", "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
-    const auto comPort = comPortNumber(options.port);
-    const QString device = comPort ? portDeviceName(*comPort, settingsDir) : options.port;
+    Options options = *parsed.options;
+    if (const QString problem = completeLineOptions(options, QCoreApplication::applicationDirPath(),
+                                                    QStringLiteral(CO2_INSTALL_BINDIR));
+        !problem.isEmpty())
+        return usageError(problem);
+    const QString device = portDevice(options.port, options.settingsDir);
 
     StopSignals stopSignals;
     SerialLine line;

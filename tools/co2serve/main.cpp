@@ -4,10 +4,8 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "file_checks.h"
-#include "files/comm_set_file.h"
 #include "files/line_writer.h"
 #include "language/translations.h"
-#include "ports/settings_folder.h"
 #include "serve_options.h"
 #include "service.h"
 #include "stop_signals.h"
@@ -29,16 +27,17 @@ int badUsage(const QString &message)
 std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exitCode)
 {
     *exitCode = exitcode::BadUsage;
-    ConfigArguments config;
+    QList<GivenOption> fromFile;
     if (const QString path = configFileArgument(arguments); !path.isEmpty()) {
-        config = readConfigFile(path);
+        const ConfigFileOptions config = readConfigFile(path, serveFileKinds());
         if (!config.error.isEmpty()) {
             badUsage(config.error);
             return std::nullopt;
         }
+        fromFile = config.options;
     }
     const ServeArguments parsed =
-        parseServeArguments(config.arguments, arguments, QSysInfo::machineHostName());
+        parseServeArguments(fromFile, arguments, QSysInfo::machineHostName());
     if (parsed.help) {
         printText(stdout, serveHelpText());
         *exitCode = statusAfterOutput(exitcode::Success);
@@ -54,22 +53,11 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         return std::nullopt;
     }
     ServeOptions options = *parsed.options;
-    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
-    if (!options.line.settingsDir.isEmpty()) {
-        if (const QString problem = namedSettingsFolderProblem(options.line.settingsDir);
-            !problem.isEmpty()) {
-            badUsage(problem);
-            return std::nullopt;
-        }
-    }
-    options.line.settingsDir =
-        settingsFolderFor(options.line.settingsDir, QCoreApplication::applicationDirPath(),
-                          QStringLiteral(CO2_INSTALL_BINDIR))
-            .path;
-    options.line = withStoredSettings(options.line, readCommSet(options.line.settingsDir));
-    if (options.line.port.isEmpty()) {
-        badUsage(QCoreApplication::translate("ServeMain",
-                                             "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
+    if (const QString problem =
+            completeLineOptions(options.line, QCoreApplication::applicationDirPath(),
+                                QStringLiteral(CO2_INSTALL_BINDIR));
+        !problem.isEmpty()) {
+        badUsage(problem);
         return std::nullopt;
     }
     return options;
@@ -91,19 +79,6 @@ QString tlsFileProblem(const MqttSettings &m)
     return problem;
 }
 
-// --language, read before anything else so that every message is in the language it names.
-std::optional<Language> languageAsked(const QStringList &arguments)
-{
-    std::optional<Language> language;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--language") && i + 1 < arguments.size())
-            language = languageNamed(arguments[++i]);
-        else if (arguments[i].startsWith(QLatin1String("--language=")))
-            language = languageNamed(arguments[i].mid(int(qstrlen("--language="))));
-    }
-    return language;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,7 +92,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("co2serve"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    useLanguage(chosenLanguage(languageAsked(arguments)));
+    // The line is read once for the language it asks for, then again in that language.
+    useLanguage(chosenLanguage(parseServeArguments({}, arguments, {}).language));
 
     int exitCode = exitcode::Success;
     const std::optional<ServeOptions> options = serveOptions(arguments, &exitCode);

@@ -1,315 +1,180 @@
 #include "serve_options.h"
 
 #include "mqtt_payloads.h"
-#include "protocol/numeric_text.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace {
 
-constexpr int kHighestUnicastAddress = 247;
 constexpr int kLowestInterval = 10;
 constexpr int kHighestInterval = 3600000;
 constexpr int kHighestTcpPort = 65535;
 
-// The options serve reads itself.
-const QStringList kServeValues = {
-    "address",    "interval",           "config",        "mqtt-host", "mqtt-port", "mqtt-client-id",
-    "mqtt-user",  "mqtt-password-file", "mqtt-cafile",   "mqtt-cert", "mqtt-key",  "mqtt-qos",
-    "mqtt-topic", "ha-prefix",          "metrics-listen"};
-// The options every command takes: checked by the common parser, so that they mean the same.
-const QStringList kLineValues = {"port",    "baud",    "settings-dir", "function",
-                                 "timeout", "retries", "language"};
-const QStringList kFlags = {"verbose", "no-ha"};
 // What only means something with a broker.
 const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "mqtt-password-file",
                                  "mqtt-cafile", "mqtt-cert",      "mqtt-key",  "mqtt-qos",
                                  "mqtt-topic",  "ha-prefix",      "no-ha"};
 
-class ServeParser
+// The messages' context for translators.
+struct Texts
 {
     Q_DECLARE_TR_FUNCTIONS(ServeOptions)
+};
 
-  public:
-    ServeParser(const QStringList &fromConfig, const QStringList &commandLine)
-    {
-        split(fromConfig);
-        split(commandLine);
-    }
-
-    bool help() const { return help_; }
-    bool version() const { return version_; }
-    bool failed() const { return !error_.isEmpty(); }
-    const QString &error() const { return error_; }
-
-    ServeOptions options(const QString &hostName)
-    {
-        ServeOptions o;
-        lineOptions(o);
-        addresses(o);
-        whole("interval", o.intervalMs, kLowestInterval, kHighestInterval);
-        mqtt(o.mqtt, hostName);
-        if (values_.contains("metrics-listen"))
-            metrics(o);
-        together(o);
-        return o;
-    }
-
-  private:
-    void fail(const QString &message)
-    {
-        if (error_.isEmpty())
-            error_ = message;
-    }
-
-    void split(const QStringList &arguments)
-    {
-        for (qsizetype i = 0; i < arguments.size(); ++i) {
-            const QString &arg = arguments[i];
-            if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-                help_ = true;
-                continue;
-            }
-            if (arg == QLatin1String("--version")) {
-                version_ = true;
-                continue;
-            }
-            if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
-                fail(tr("多余的参数 \"%1\"").arg(arg));
-                continue;
-            }
-            QString name = arg.mid(2);
-            std::optional<QString> value;
-            if (const qsizetype eq = name.indexOf('='); eq >= 0) {
-                value = name.mid(eq + 1);
-                name.truncate(eq);
-            }
-            if (name == QLatin1String("mqtt-password")) {
-                fail(tr("密码不从命令行或配置文件读取：请用 --mqtt-password-file "
-                        "指定密码文件"));
-            } else if (kFlags.contains(name)) {
-                if (value)
-                    fail(tr("选项 --%1 不带值").arg(name));
-                flags_.insert(name);
-            } else if (kServeValues.contains(name) || kLineValues.contains(name)) {
-                if (!value && i + 1 < arguments.size())
-                    value = arguments[++i];
-                if (!value)
-                    fail(tr("选项 --%1 缺少值").arg(name));
-                else
-                    values_.insert(name, *value);
-            } else {
-                fail(tr("未知选项 %1（co2serve --help 列出所有选项）").arg(arg));
-            }
-        }
-    }
-
-    void lineOptions(ServeOptions &o)
-    {
-        QStringList arguments{QStringLiteral("read")};
-        for (const QString &name : kLineValues)
-            if (values_.contains(name))
-                arguments << QStringLiteral("--%1=%2").arg(name, values_.value(name));
-        if (flags_.contains("verbose"))
-            arguments << QStringLiteral("--verbose");
-        const ParsedArguments parsed = parseArguments(arguments);
-        if (parsed.options)
-            o.line = *parsed.options;
-        else
-            fail(parsed.error);
-    }
-
-    void addresses(ServeOptions &o)
-    {
-        if (!values_.contains("address"))
-            return;
-        const QString text = values_.value("address");
-        if (const auto list = parseAddressList(text))
-            o.addresses = *list;
-        else
-            fail(tr("选项 --address 的值 \"%1\" 无效，应为 1-247 的地址，如 1、1,2,5 "
-                    "或 1-10")
-                     .arg(text));
-    }
-
-    void whole(const QString &name, int &field, int low, int high)
-    {
-        if (!values_.contains(name))
-            return;
-        const QString text = values_.value(name);
-        const auto number = parseNumber(text);
-        const double value = number ? wholePart(*number) : low - 1.0;
-        if (value < low || value > high)
-            fail(tr("选项 --%1 的值 \"%2\" 无效，应为 %3-%4").arg(name, text).arg(low).arg(high));
-        else
-            field = int(value);
-    }
-
-    // A value that must not be empty.
-    void text(const QString &name, QString &field)
-    {
-        if (!values_.contains(name))
-            return;
-        field = values_.value(name);
-        if (field.trimmed().isEmpty())
-            fail(tr("选项 --%1 的值不能为空").arg(name));
-    }
-
-    void topic(const QString &name, QString &field)
-    {
-        if (!values_.contains(name))
-            return;
-        QString value = values_.value(name);
+// A topic base or prefix: a trailing slash dropped, no wildcard, not the broker's own.
+std::function<QString(MqttSettings &, const GivenOption &)> topicTaker(QString MqttSettings::*field)
+{
+    return [field](MqttSettings &m, const GivenOption &g) {
+        QString value = g.value;
         while (value.endsWith('/'))
             value.chop(1);
         if (const QString problem = topicBaseProblem(value); !problem.isEmpty())
-            fail(tr("选项 --%1 的值 \"%2\" 无效：%3").arg(name, values_.value(name), problem));
-        else
-            field = value;
-    }
+            return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, g.value, problem);
+        m.*field = value;
+        return QString();
+    };
+}
 
-    void mqtt(MqttSettings &m, const QString &hostName)
-    {
-        text("mqtt-host", m.host);
-        whole("mqtt-port", m.port, 1, kHighestTcpPort);
-        text("mqtt-user", m.user);
-        text("mqtt-password-file", m.passwordFile);
-        text("mqtt-cafile", m.caFile);
-        text("mqtt-cert", m.certFile);
-        text("mqtt-key", m.keyFile);
-        whole("mqtt-qos", m.qos, 0, 1);
-        m.topicBase = defaultTopicBase(hostName);
-        topic("mqtt-topic", m.topicBase);
-        topic("ha-prefix", m.haPrefix);
-        m.homeAssistant = !flags_.contains("no-ha");
-        m.clientId = QStringLiteral("co2ctl-") + nodeId(m.topicBase);
-        text("mqtt-client-id", m.clientId);
-    }
+// A password is never taken where others may read it (the process list, a shared file).
+QString refusePassword(MqttSettings &, const GivenOption &g)
+{
+    if (g.origin.file.isEmpty())
+        return Texts::tr("密码不从命令行或配置文件读取：请用 --mqtt-password-file 指定密码文件");
+    return Texts::tr("密码不写在配置文件中，请用 mqtt-password-file");
+}
 
-    void metrics(ServeOptions &o)
-    {
-        static const QRegularExpression form(
-            QStringLiteral("^(\\[([^\\]]+)\\]|([^:]+)):(\\d{1,5})$"));
-        const QString text = values_.value("metrics-listen");
-        const auto match = form.match(text);
-        const bool bracketed = match.hasMatch() && !match.captured(2).isEmpty();
-        const QHostAddress address(bracketed ? match.captured(2) : match.captured(3));
-        const int port = match.captured(4).toInt();
-        const bool family = bracketed ? address.protocol() == QAbstractSocket::IPv6Protocol
-                                      : address.protocol() == QAbstractSocket::IPv4Protocol;
-        if (!match.hasMatch() || address.isNull() || !family || port < 1 ||
-            port > kHighestTcpPort) {
-            fail(tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
-                    "127.0.0.1:9101 或 [::1]:9101")
-                     .arg(text));
-            return;
-        }
-        const QString host = address.toString();
-        o.metricsListen =
-            (bracketed ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(port);
-    }
+OptionList<MqttSettings> mqttOptions()
+{
+    using M = MqttSettings;
+    return {
+        textOption<M>(QStringLiteral("mqtt-host"), &M::host),
+        wholeNumberOption<M>(QStringLiteral("mqtt-port"), 1, kHighestTcpPort, &M::port),
+        textOption<M>(QStringLiteral("mqtt-client-id"), &M::clientId),
+        textOption<M>(QStringLiteral("mqtt-user"), &M::user),
+        textOption<M>(QStringLiteral("mqtt-password-file"), &M::passwordFile),
+        {QStringLiteral("mqtt-password"), OptionKind::Refused, refusePassword},
+        textOption<M>(QStringLiteral("mqtt-cafile"), &M::caFile),
+        textOption<M>(QStringLiteral("mqtt-cert"), &M::certFile),
+        textOption<M>(QStringLiteral("mqtt-key"), &M::keyFile),
+        wholeNumberOption<M>(QStringLiteral("mqtt-qos"), 0, 1, &M::qos),
+        {QStringLiteral("mqtt-topic"), OptionKind::Value, topicTaker(&M::topicBase)},
+        {QStringLiteral("ha-prefix"), OptionKind::Value, topicTaker(&M::haPrefix)},
+        {QStringLiteral("no-ha"), OptionKind::Flag,
+         [](M &m, const GivenOption &) {
+             m.homeAssistant = false;
+             return QString();
+         }},
+    };
+}
 
-    // The rules between options.
-    void together(const ServeOptions &o)
-    {
-        const MqttSettings &m = o.mqtt;
-        if (!m.enabled()) {
-            for (const QString &name : kBrokerOnly)
-                if (values_.contains(name) || flags_.contains(name))
-                    fail(tr("选项 --%1 需要 --mqtt-host").arg(name));
-            if (o.metricsListen.isEmpty())
-                fail(tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布"));
-        }
-        if (!m.passwordFile.isEmpty() && m.user.isEmpty())
-            fail(tr("选项 --mqtt-password-file 需要 --mqtt-user"));
-        if (m.certFile.isEmpty() != m.keyFile.isEmpty())
-            fail(tr("选项 --mqtt-cert 和 --mqtt-key 须同时给出"));
-        if (!m.certFile.isEmpty() && m.caFile.isEmpty())
-            fail(tr("选项 --mqtt-cert 需要 --mqtt-cafile（TLS）"));
-    }
+// "127.0.0.1:9101" or "[::1]:9101": an address (not a host name) and a port.
+QString takeMetricsListen(ServeOptions &o, const GivenOption &g)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\[([^\\]]+)\\]|([^:]+)):(\\d{1,5})$"));
+    const auto match = form.match(g.value);
+    const bool bracketed = match.hasMatch() && !match.captured(2).isEmpty();
+    const QHostAddress address(bracketed ? match.captured(2) : match.captured(3));
+    const int port = match.captured(4).toInt();
+    const bool family = bracketed ? address.protocol() == QAbstractSocket::IPv6Protocol
+                                  : address.protocol() == QAbstractSocket::IPv4Protocol;
+    if (!match.hasMatch() || address.isNull() || !family || port < 1 || port > kHighestTcpPort)
+        return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
+                         "127.0.0.1:9101 或 [::1]:9101")
+            .arg(g.value);
+    const QString host = address.toString();
+    o.metricsListen =
+        (bracketed ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(port);
+    return {};
+}
 
-    QHash<QString, QString> values_;
-    QSet<QString> flags_;
-    bool help_ = false;
-    bool version_ = false;
-    QString error_;
-};
+QString takeConfigFile(ServeOptions &o, const GivenOption &g)
+{
+    o.configFile = g.value;
+    return nonEmpty(g);
+}
+
+// co2serve's options: those of the line, then its own. A new option is one entry here.
+const OptionTable<ServeOptions> &optionTable()
+{
+    using S = ServeOptions;
+    static const OptionTable<S> table{
+        optionsOfPart<S, LineOptions>(lineOptions(), [](S &o) -> LineOptions & { return o.line; }),
+        optionsOfPart<S, std::vector<std::uint8_t>>(
+            {addressListOption()}, [](S &o) -> std::vector<std::uint8_t> & { return o.addresses; }),
+        optionsOfPart<S, MqttSettings>(mqttOptions(),
+                                       [](S &o) -> MqttSettings & { return o.mqtt; }),
+        {
+            wholeNumberOption<S>(QStringLiteral("interval"), kLowestInterval, kHighestInterval,
+                                 &S::intervalMs),
+            {QStringLiteral("metrics-listen"), OptionKind::Value, takeMetricsListen},
+            {QStringLiteral("config"), OptionKind::Value, takeConfigFile, false},
+            commandLineFlag<S>(QStringLiteral("help")),
+            commandLineFlag<S>(QStringLiteral("version")),
+        }};
+    return table;
+}
+
+// The rules between options, once both the file and the command line are taken.
+QString together(const ServeOptions &o, const QSet<QString> &given)
+{
+    const MqttSettings &m = o.mqtt;
+    if (!m.enabled()) {
+        for (const QString &name : kBrokerOnly)
+            if (given.contains(name))
+                return Texts::tr("选项 --%1 需要 --mqtt-host").arg(name);
+        if (o.metricsListen.isEmpty())
+            return Texts::tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布");
+    }
+    if (!m.passwordFile.isEmpty() && m.user.isEmpty())
+        return Texts::tr("选项 --mqtt-password-file 需要 --mqtt-user");
+    if (m.certFile.isEmpty() != m.keyFile.isEmpty())
+        return Texts::tr("选项 --mqtt-cert 和 --mqtt-key 须同时给出");
+    if (!m.certFile.isEmpty() && m.caFile.isEmpty())
+        return Texts::tr("选项 --mqtt-cert 需要 --mqtt-cafile（TLS）");
+    return {};
+}
 
 } // namespace
 
-ServeArguments parseServeArguments(const QStringList &fromConfig, const QStringList &commandLine,
-                                   const QString &hostName)
+ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
+                                   const QStringList &commandLine, const QString &hostName)
 {
-    ServeParser parser(fromConfig, commandLine);
+    const OptionTable<ServeOptions> &table = optionTable();
+    const SplitCommandLine line = splitCommandLine(commandLine, table.onCommandLine());
     ServeArguments parsed;
-    if (parser.help()) {
-        parsed.help = true;
+    parsed.language = languageGiven(line.options);
+    parsed.help = isGiven(line.options, QStringLiteral("help"));
+    parsed.version = !parsed.help && isGiven(line.options, QStringLiteral("version"));
+    if (parsed.help || parsed.version)
         return parsed;
-    }
-    if (parser.version()) {
-        parsed.version = true;
-        return parsed;
-    }
-    const ServeOptions options = parser.options(hostName);
-    if (parser.failed())
-        parsed.error = parser.error();
-    else
+    parsed.error = line.error;
+    if (parsed.error.isEmpty() && !line.words.isEmpty())
+        parsed.error = Texts::tr("多余的参数 \"%1\"").arg(line.words.first());
+    const QList<GivenOption> given = fromFile + line.options;
+    ServeOptions options;
+    options.mqtt.topicBase = defaultTopicBase(hostName);
+    if (parsed.error.isEmpty())
+        parsed.error = table.take(options, given);
+    if (options.mqtt.clientId.isEmpty())
+        options.mqtt.clientId = QStringLiteral("co2ctl-") + nodeId(options.mqtt.topicBase);
+    if (parsed.error.isEmpty())
+        parsed.error = together(options, givenNames(given));
+    if (parsed.error.isEmpty())
         parsed.options = options;
     return parsed;
 }
 
+OptionKinds serveFileKinds()
+{
+    return optionTable().inFiles();
+}
+
 QString configFileArgument(const QStringList &commandLine)
 {
-    QString path;
-    for (qsizetype i = 0; i < commandLine.size(); ++i) {
-        const QString &arg = commandLine[i];
-        if (arg.startsWith(QLatin1String("--config=")))
-            path = arg.mid(int(qstrlen("--config=")));
-        else if (arg == QLatin1String("--config") && i + 1 < commandLine.size())
-            path = commandLine[++i];
-        else if (kServeValues.contains(arg.mid(2)) || kLineValues.contains(arg.mid(2)))
-            ++i; // its value, whatever it looks like
-    }
-    return path;
-}
-
-bool isServeValueOption(const QString &key)
-{
-    // The language is chosen before anything is read, from the command line alone.
-    return key != QLatin1String("config") && key != QLatin1String("language") &&
-           (kServeValues.contains(key) || kLineValues.contains(key));
-}
-
-bool isServeFlag(const QString &key)
-{
-    return kFlags.contains(key);
-}
-
-std::optional<std::vector<std::uint8_t>> parseAddressList(const QString &text)
-{
-    static const QRegularExpression item(
-        QStringLiteral("^\\s*(\\d{1,3})\\s*(-\\s*(\\d{1,3})\\s*)?$"));
-    std::vector<bool> chosen(kHighestUnicastAddress + 1, false);
-    for (const QString &part : text.split(',')) {
-        const auto match = item.match(part);
-        if (!match.hasMatch())
-            return std::nullopt;
-        const int low = match.captured(1).toInt();
-        const int high = match.hasCaptured(3) ? match.captured(3).toInt() : low;
-        if (low < 1 || high > kHighestUnicastAddress || low > high)
-            return std::nullopt;
-        for (int a = low; a <= high; ++a)
-            chosen[std::size_t(a)] = true;
-    }
-    std::vector<std::uint8_t> addresses;
-    for (int a = 1; a <= kHighestUnicastAddress; ++a)
-        if (chosen[std::size_t(a)])
-            addresses.push_back(std::uint8_t(a));
-    return addresses;
+    const SplitCommandLine line = splitCommandLine(commandLine, optionTable().onCommandLine());
+    return lastValue(line.options, QStringLiteral("config")).value_or(QString());
 }
 
 QString serveHelpText()

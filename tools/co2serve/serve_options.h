@@ -1,6 +1,7 @@
 #pragma once
 
-#include "options.h"
+#include "given_options.h"
+#include "line_options.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,11 +35,12 @@ struct MqttSettings
 // co2serve's options, every value checked.
 struct ServeOptions
 {
-    Options line; // port, baud, settings folder, function, time-out, retries, verbose
+    LineOptions line; // port, baud, settings folder, function, time-out, retries, verbose
     std::vector<std::uint8_t> addresses{1};
     int intervalMs = 10000;
     MqttSettings mqtt;
     QString metricsListen; // "127.0.0.1:9101" or "[::1]:9101"; empty: no metrics
+    QString configFile;    // --config; empty: none
 };
 
 struct ServeArguments
@@ -46,23 +48,22 @@ struct ServeArguments
     std::optional<ServeOptions> options; // nothing with --help, --version or an error
     bool help = false;
     bool version = false;
-    QString error; // one line that names the option at fault
+    QString error; // one line that names the option at fault, and where it was given
+    // --language; nothing when not given or not zh|en. Known also with --help or an error, so
+    // that they can be said in it.
+    std::optional<Language> language;
 };
 
-// Parses serve's options: those of the configuration file first, as "--key=value", then those
-// of the command line, which win. `hostName` makes the default topic base.
-ServeArguments parseServeArguments(const QStringList &fromConfig, const QStringList &commandLine,
-                                   const QString &hostName);
+// Every option checked and taken by its one declaration: those of the configuration file first,
+// then those of the command line, which win; then the rules between options, once. `hostName`
+// makes the default topic base.
+ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
+                                   const QStringList &commandLine, const QString &hostName);
 
-// The value of --config on the command line; empty when there is none. A --config without a
-// value is left for the parser to report.
+// The keys a configuration file may hold, and how each is written.
+OptionKinds serveFileKinds();
+
+// The value of --config on the command line; empty when there is none.
 QString configFileArgument(const QStringList &commandLine);
-
-// Whether `key` names an option that takes a value, or a flag, in a configuration file.
-bool isServeValueOption(const QString &key);
-bool isServeFlag(const QString &key);
-
-// "1,2,5", "1-10" or both mixed: the addresses 1-247 in rising order, each once.
-std::optional<std::vector<std::uint8_t>> parseAddressList(const QString &text);
 
 QString serveHelpText();

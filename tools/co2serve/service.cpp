@@ -5,7 +5,6 @@
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
-#include "output_format.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -2,11 +2,9 @@
 
 #include "console.h"
 #include "line/open_failure.h"
-#include "options.h"
-#include "ports/port_names.h"
+#include "line_options.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
-#include "requests.h"
 
 #include <QDateTime>
 
@@ -44,12 +42,9 @@ Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 Sweep::Sweep(const SweepSettings &settings, QObject *parent)
     : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
 {
-    for (std::uint8_t address : settings_.addresses) {
-        Options o;
-        o.address = address;
-        o.function = settings_.function;
-        requests_.push_back(measurementRequest(o));
-    }
+    // The measurement query of one register at start 0.
+    for (std::uint8_t address : settings_.addresses)
+        requests_.push_back(withCrc({address, settings_.function, 0, 0, 0, 1}));
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
     reopen_.setInterval(ReopenMs);
@@ -74,8 +69,7 @@ void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
 QString Sweep::device() const
 {
     // Resolved at every opening: a COMn link may lead elsewhere once the adapter is back.
-    const auto com = comPortNumber(settings_.port);
-    return com ? portDeviceName(*com, settings_.settingsDir) : settings_.port;
+    return portDevice(settings_.port, settings_.settingsDir);
 }
 
 bool Sweep::open(QString *reason)
