@@ -26,7 +26,7 @@ struct Options : LineOptions
     std::uint16_t calibrationValue = 0; // cal set: the register value sent
     std::uint8_t newAddress = 0;        // addr set
     int scanFrom = 1;                   // scan: the addresses asked
-    int scanTo = 247;
+    int scanTo = HighestLineAddress;
     bool all = false; // scan: silent addresses listed too
 };
 

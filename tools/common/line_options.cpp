@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kHighestAddress = 247; // the highest a sensor on a line may have
 constexpr int kHighestComPort = 255;
 constexpr int kDefaultBaud = 9600;
 constexpr int kShortestTimeoutMs = 10;
@@ -76,10 +75,8 @@ QString takeFunction(LineOptions &o, const GivenOption &g)
 
 QString takeLanguage(LineOptions &o, const GivenOption &g)
 {
-    if (const QString problem = languageProblem(g.value); !problem.isEmpty())
-        return problem;
     o.language = languageNamed(g.value);
-    return {};
+    return languageProblem(g.value);
 }
 
 } // namespace
@@ -106,7 +103,7 @@ Option<std::uint8_t> addressOption()
     return {QStringLiteral("address"), OptionKind::Value,
             [](std::uint8_t &address, const GivenOption &g) {
                 QString problem;
-                if (const auto value = wholeValue(g, 1, kHighestAddress, &problem))
+                if (const auto value = wholeValue(g, 1, HighestLineAddress, &problem))
                     address = std::uint8_t(*value);
                 return problem;
             }};
@@ -128,20 +125,20 @@ std::optional<std::vector<std::uint8_t>> parseAddressList(const QString &text)
 {
     static const QRegularExpression item(
         QStringLiteral("^\\s*(\\d{1,3})\\s*(-\\s*(\\d{1,3})\\s*)?$"));
-    std::vector<bool> chosen(kHighestAddress + 1, false);
+    std::vector<bool> chosen(HighestLineAddress + 1, false);
     for (const QString &part : text.split(',')) {
         const auto match = item.match(part);
         if (!match.hasMatch())
             return std::nullopt;
         const int low = match.captured(1).toInt();
         const int high = match.hasCaptured(3) ? match.captured(3).toInt() : low;
-        if (low < 1 || high > kHighestAddress || low > high)
+        if (low < 1 || high > HighestLineAddress || low > high)
             return std::nullopt;
         for (int a = low; a <= high; ++a)
             chosen[std::size_t(a)] = true;
     }
     std::vector<std::uint8_t> addresses;
-    for (int a = 1; a <= kHighestAddress; ++a)
+    for (int a = 1; a <= HighestLineAddress; ++a)
         if (chosen[std::size_t(a)])
             addresses.push_back(std::uint8_t(a));
     return addresses;
@@ -178,8 +175,8 @@ QString completeLineOptions(LineOptions &options, const QString &programDir,
                             const QString &installDir)
 {
     if (!options.settingsDir.isEmpty()) {
-        if (const QString problem = namedSettingsFolderProblem(options.settingsDir);
-            !problem.isEmpty())
+        QString problem = namedSettingsFolderProblem(options.settingsDir);
+        if (!problem.isEmpty())
             return problem;
     }
     options.settingsDir = settingsFolderFor(options.settingsDir, programDir, installDir).path;

@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+// The highest address a sensor on a line may have (above it: broadcast and reserved ones).
+constexpr int HighestLineAddress = 247;
+
 // What co2ctl's commands and the service ask of the serial line alike, and the options that say
 // it, each declared here once with its check and its message.
 struct LineOptions
