@@ -218,7 +218,7 @@ void TestServeLine::badInputAtTheStart()
     QStringList all{"--settings-dir", dir.path(), "--port", "COM1", "--timeout", "100"};
     for (const QString &arg : args)
         all << QString(arg).replace("@dir", dir.path()).replace("@free", QString::number(port));
-    const ServeRun run = runServe(all);
+    const ServiceRun run = runService(all);
     QCOMPARE(run.exitCode, exitCode);
     QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
     if (exitCode == 1)
@@ -244,13 +244,13 @@ void TestServeLine::unreadableFilesForAnotherUser()
     QVERIFY(writeFile(pw, "secret\n", kOwnerOnly));
     const QStringList nobody{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
-    ServeRun run = runServe({"--config", conf}, nobody);
+    ServiceRun run = runService({"--config", conf}, nobody);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("配置文件 " + conf + " 没有读权限"), qPrintable(run.err));
 
-    run = runServe({"--port", "/dev/null", "--mqtt-host", "127.0.0.1", "--mqtt-user", "u",
-                    "--mqtt-password-file", pw},
-                   nobody);
+    run = runService({"--port", "/dev/null", "--mqtt-host", "127.0.0.1", "--mqtt-user", "u",
+                      "--mqtt-password-file", pw},
+                     nobody);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("密码文件 " + pw + " 没有读权限"), qPrintable(run.err));
 }

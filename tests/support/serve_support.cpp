@@ -269,12 +269,12 @@ int ServeProcess::waitForExit(int timeoutMs)
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-ServeRun runServe(const QStringList &args, const QStringList &runAs, ServeCommand command)
+ServiceRun runService(const QStringList &args, const QStringList &runAs, ServeCommand command)
 {
     QProcess process;
     const QStringList line = runAs + serveCommandLine(command, args);
     process.start(line.first(), line.mid(1));
-    ServeRun result;
+    ServiceRun result;
     if (!process.waitForFinished(kServeWaitMs)) {
         process.kill();
         process.waitForFinished();

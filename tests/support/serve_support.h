@@ -114,14 +114,14 @@ class ServeProcess
 
 // The whole run of the service with the arguments, for a run that ends by itself; `runAs` is a
 // command the service is run under (setpriv …).
-struct ServeRun
+struct ServiceRun
 {
     int exitCode = -1; // -1: crashed or hung
     QString out;
     QString err;
 };
-ServeRun runServe(const QStringList &args, const QStringList &runAs = {},
-                  ServeCommand command = ServeCommand::Co2serve);
+ServiceRun runService(const QStringList &args, const QStringList &runAs = {},
+                      ServeCommand command = ServeCommand::Co2serve);
 
 // The body of an HTTP GET of `path` from 127.0.0.1:port; empty when there was no answer 200.
 QByteArray httpGet(int port, const QString &path);
