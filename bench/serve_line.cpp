@@ -1,6 +1,7 @@
 // co2ctl serve on a paced line of ten sensors: its reads per second against what the wire
 // carries and against mbpoll polling the same ten, the CPU time per read of both, and the
-// service's resident memory as the reads add up.
+// service's resident memory as the reads add up. Started as `co2ctl serve`, which becomes the
+// co2serve beside it (the same process), so that a build from before co2serve is measured alike.
 
 #include "bench_support.h"
 #include "benchmarks.h"

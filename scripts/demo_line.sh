@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A simulated line of three sensors (addresses 1-3) on COM1 of the demo folder (BUILD/demo),
-# with co2ctl beside it, for the command line: the window of `make demo` holds COM1 while it is
-# open, so this runs the line alone. Beside it, a second line of three sensors on the network,
-# served on a free port of 127.0.0.1 as an Ethernet serial server in transparent mode serves its
-# RS-485 line. Extra arguments go to the co2sim of COM1. Ctrl-C stops both.
+# with co2ctl and co2serve beside it, for the command line: the window of `make demo` holds COM1
+# while it is open, so this runs the line alone. Beside it, a second line of three sensors on the
+# network, served on a free port of 127.0.0.1 as an Ethernet serial server in transparent mode
+# serves its RS-485 line. Extra arguments go to the co2sim of COM1. Ctrl-C stops both.
 set -euo pipefail
 build=${1:-build}
 shift || true
 demo="$build/demo"
 
 mkdir -p "$demo"
-cp "$build/co2ctl" "$demo/co2ctl"
+cp "$build/co2ctl" "$build/co2serve" "$demo/"
 printf '1,9600\r\n' > "$demo/comm.set"
 [ -L "$demo/COM1" ] && rm -f "$demo/COM1"   # left behind by a simulator that was killed
 

@@ -138,24 +138,16 @@
 <context>
     <name>Co2ctl</name>
     <message>
-        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
-        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
+        <source>找不到 co2serve：%1 和 %2 中都没有</source>
+        <translation>co2serve not found: neither in %1 nor in %2</translation>
+    </message>
+    <message>
+        <source>无法运行 %1：%2</source>
+        <translation>cannot run %1: %2</translation>
     </message>
 </context>
 <context>
     <name>Co2ctlOptions</name>
-    <message>
-        <source>选项 --%1 不带值</source>
-        <translation>option --%1 takes no value</translation>
-    </message>
-    <message>
-        <source>选项 --%1 缺少值</source>
-        <translation>option --%1 needs a value</translation>
-    </message>
-    <message>
-        <source>未知选项 %1</source>
-        <translation>unknown option %1</translation>
-    </message>
     <message>
         <source>缺少命令：read、listen、cal get、cal set、addr get、addr set 或 scan</source>
         <translation>a command is missing: read, listen, cal get, cal set, addr get, addr set or scan</translation>
@@ -197,48 +189,12 @@
         <translation>the new address &quot;%1&quot; of addr set is not valid: 1-35 is needed</translation>
     </message>
     <message>
-        <source>选项 --%1 的值 &quot;%2&quot; 无效，%3</source>
-        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
-    </message>
-    <message>
-        <source>应为 %1-%2</source>
-        <translation>%1-%2 is needed</translation>
-    </message>
-    <message>
-        <source>选项 --settings-dir 需要一个文件夹</source>
-        <translation>option --settings-dir needs a folder</translation>
-    </message>
-    <message>
-        <source>应为 4800、9600、14400、19200 等串口支持的速率</source>
-        <translation>a rate the port supports is needed, such as 4800, 9600, 14400 or 19200</translation>
-    </message>
-    <message>
-        <source>选项 --baud 的值 &quot;%1&quot; 不是串口支持的速率（如 4800、9600、14400、19200）</source>
-        <translation>the value &quot;%1&quot; of option --baud is no rate the port supports (such as 4800, 9600, 14400, 19200)</translation>
-    </message>
-    <message>
-        <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
-        <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
-    </message>
-    <message>
         <source>选项 --%1 只用于 scan</source>
         <translation>option --%1 is for scan only</translation>
     </message>
     <message>
         <source>选项 --from 的值 %1 大于 --to 的值 %2</source>
         <translation>the value %1 of --from is above the value %2 of --to</translation>
-    </message>
-    <message>
-        <source>选项 --port 的值 &quot;%1&quot; 无效，应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
-        <translation>the value &quot;%1&quot; of option --port is not valid: COM1-COM255 or a device path (such as /dev/ttyUSB0) is needed</translation>
-    </message>
-    <message>
-        <source>选项 --function 的值 &quot;%1&quot; 是写功能码，读取只用 3 或 4</source>
-        <translation>the value &quot;%1&quot; of option --function is a write function code; reading takes only 3 or 4</translation>
-    </message>
-    <message>
-        <source>选项 --function 的值 &quot;%1&quot; 无效，应为 3 或 4</source>
-        <translation>the value &quot;%1&quot; of option --function is not valid: 3 or 4 is needed</translation>
     </message>
     <message>
         <source>用法: co2ctl read|listen|cal get|cal set 值|addr get|addr set 新地址|scan|serve [选项]
@@ -265,8 +221,8 @@ Full description: co2ctl --help
                     列出有应答的地址: reading（读数）、exception（异常应答）、
                     spoiled（收到字节但没有 CRC 正确的完整应答: 线路干扰或两台设备
                     同用一个地址）；silent（无应答）只在 --all 时列出
-  serve             长期运行，轮询线上的传感器并发布到 MQTT 和 Prometheus
-                    （选项见 co2ctl serve --help）
+  serve             运行 co2serve，参数照传: 长期运行，轮询线上的传感器并发布到
+                    MQTT 和 Prometheus（选项见 co2serve --help）
 
 选项:
   --port P          串口: COMn（与 co2panel 相同: 设置文件夹中的 COMn 链接，否则
@@ -307,6 +263,8 @@ Full description: co2ctl --help
   4  应答损坏或与请求不符
   5  Modbus 异常应答
   6  无法写出到标准输出（磁盘已满、读取方已关闭、停止时输出被阻塞等）
+  127  serve: 找不到 co2serve（应在 co2ctl 旁边或安装目录中）或无法运行它；
+     其他状态为 co2serve 的退出状态
 
 示例:
   co2ctl read --port COM1
@@ -335,8 +293,8 @@ Commands:
                     exception reply), spoiled (bytes came, but no whole reply with a good CRC:
                     a disturbed line or two devices at one address); silent (no reply) only
                     with --all
-  serve             run until stopped, poll the sensors on the line and publish to MQTT and
-                    Prometheus (options: co2ctl serve --help)
+  serve             run co2serve with the same arguments: until stopped, poll the sensors on
+                    the line and publish to MQTT and Prometheus (options: co2serve --help)
 
 Options:
   --port P          the port: COMn (as in co2panel: the COMn link in the settings folder,
@@ -382,6 +340,8 @@ Exit status:
   5  Modbus exception reply
   6  standard output cannot be written (disk full, the reader has closed, output still
      blocked at a stop signal, ...)
+  127  serve: co2serve not found (it belongs beside co2ctl or in the install&apos;s folder) or
+     cannot be run; any other status is co2serve&apos;s
 
 Examples:
   co2ctl read --port COM1
@@ -397,10 +357,6 @@ Examples:
     <message>
         <source>--dir 需要一个文件夹</source>
         <translation>--dir needs a directory</translation>
-    </message>
-    <message>
-        <source>--language 应为 zh 或 en，不是 &quot;%1&quot;</source>
-        <translation>--language takes zh or en, not &quot;%1&quot;</translation>
     </message>
     <message>
         <source>%1 应为 1 到 %2 的地址，如 1,2,5、1-10 或 1-3,7，不是 &quot;%3&quot;</source>
@@ -682,10 +638,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>Unexpected arguments: %1</translation>
     </message>
     <message>
-        <source>--language 需要 zh 或 en</source>
-        <translation>--language needs zh or en</translation>
-    </message>
-    <message>
         <source>--settings-dir 需要一个文件夹</source>
         <translation>--settings-dir needs a folder</translation>
     </message>
@@ -707,10 +659,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>应为 键 = 值</source>
         <translation>key = value is needed</translation>
-    </message>
-    <message>
-        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
-        <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
     <message>
         <source>%1 的值应为 true 或 false</source>
@@ -1104,6 +1052,63 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
 </context>
 <context>
+    <name>GivenOptions</name>
+    <message>
+        <source>未知选项 --%1</source>
+        <translation>unknown option --%1</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不带值</source>
+        <translation>option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>选项 --%1 缺少值</source>
+        <translation>option --%1 needs a value</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>选项 --language 的值 &quot;%1&quot; 无效，应为 zh 或 en</source>
+        <translation>the value &quot;%1&quot; of option --language is not valid: zh or en is needed</translation>
+    </message>
+</context>
+<context>
+    <name>LineOptions</name>
+    <message>
+        <source>应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
+        <translation>COM1-COM255 or a device path (such as /dev/ttyUSB0) is needed</translation>
+    </message>
+    <message>
+        <source>应为 4800、9600、14400、19200 等串口支持的速率</source>
+        <translation>a rate the port supports is needed, such as 4800, 9600, 14400 or 19200</translation>
+    </message>
+    <message>
+        <source>选项 --baud 的值 &quot;%1&quot; 不是串口支持的速率（如 4800、9600、14400、19200）</source>
+        <translation>the value &quot;%1&quot; of option --baud is no rate the port supports (such as 4800, 9600, 14400, 19200)</translation>
+    </message>
+    <message>
+        <source>选项 --settings-dir 需要一个文件夹</source>
+        <translation>option --settings-dir needs a folder</translation>
+    </message>
+    <message>
+        <source>选项 --function 的值 &quot;%1&quot; 是写功能码，读取只用 3 或 4</source>
+        <translation>the value &quot;%1&quot; of option --function is a write function code; reading takes only 3 or 4</translation>
+    </message>
+    <message>
+        <source>应为 3 或 4</source>
+        <translation>3 or 4 is needed</translation>
+    </message>
+    <message>
+        <source>应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
+        <translation>addresses 1-247 are needed, such as 1, 1,2,5 or 1-10</translation>
+    </message>
+    <message>
+        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
+        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
+    </message>
+</context>
+<context>
     <name>LineWriter</name>
     <message>
         <source>停止时输出仍被阻塞（读取方没有读取）</source>
@@ -1265,6 +1270,21 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>设备已断开，不再响应</source>
         <translation>the device went away and no longer responds</translation>
+    </message>
+</context>
+<context>
+    <name>OptionTable</name>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效，%3</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
+    </message>
+    <message>
+        <source>应为 %1-%2</source>
+        <translation>%1-%2 is needed</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值不能为空</source>
+        <translation>the value of option --%1 cannot be empty</translation>
     </message>
 </context>
 <context>
@@ -1646,14 +1666,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
 <context>
     <name>ServeMain</name>
     <message>
-        <source>完整说明: co2ctl serve --help</source>
-        <translation>Full description: co2ctl serve --help</translation>
-    </message>
-    <message>
-        <source>缺少 --port（设置文件夹中也没有可用的 comm.set）</source>
-        <translation>--port is missing (and the settings folder has no usable comm.set)</translation>
-    </message>
-    <message>
         <source>CA 证书</source>
         <translation>CA certificate</translation>
     </message>
@@ -1665,6 +1677,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>私钥文件</source>
         <translation>private key file</translation>
     </message>
+    <message>
+        <source>完整说明: co2serve --help</source>
+        <translation>Full description: co2serve --help</translation>
+    </message>
 </context>
 <context>
     <name>ServeOptions</name>
@@ -1675,30 +1691,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>密码不从命令行或配置文件读取：请用 --mqtt-password-file 指定密码文件</source>
         <translation>the password is not read from the command line or the configuration file: name a password file with --mqtt-password-file</translation>
-    </message>
-    <message>
-        <source>选项 --%1 不带值</source>
-        <translation>option --%1 takes no value</translation>
-    </message>
-    <message>
-        <source>选项 --%1 缺少值</source>
-        <translation>option --%1 needs a value</translation>
-    </message>
-    <message>
-        <source>未知选项 %1（co2ctl serve --help 列出 serve 的选项）</source>
-        <translation>unknown option %1 (co2ctl serve --help lists serve&apos;s options)</translation>
-    </message>
-    <message>
-        <source>选项 --address 的值 &quot;%1&quot; 无效，应为 1-247 的地址，如 1、1,2,5 或 1-10</source>
-        <translation>the value &quot;%1&quot; of option --address is not valid: addresses 1-247 are needed, such as 1, 1,2,5 or 1-10</translation>
-    </message>
-    <message>
-        <source>选项 --%1 的值 &quot;%2&quot; 无效，应为 %3-%4</source>
-        <translation>the value &quot;%2&quot; of option --%1 is not valid: %3-%4 is needed</translation>
-    </message>
-    <message>
-        <source>选项 --%1 的值不能为空</source>
-        <translation>the value of option --%1 cannot be empty</translation>
     </message>
     <message>
         <source>选项 --%1 的值 &quot;%2&quot; 无效：%3</source>
@@ -1729,7 +1721,7 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>option --mqtt-cert needs --mqtt-cafile (TLS)</translation>
     </message>
     <message>
-        <source>用法: co2ctl serve [选项]
+        <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
 长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）
 和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。
 
@@ -1768,6 +1760,7 @@ Prometheus:
   --verbose             另外输出串口和 MQTT 的每条通信
   --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）
   --help, -h            本说明
+  --version             版本
 
 标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。
 SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
@@ -1779,10 +1772,12 @@ SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
   7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听
 
 示例:
-  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
-  co2ctl serve --config /etc/co2panel/serve.conf
+  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2serve --config /etc/co2panel/serve.conf
+
+完整说明: man co2serve，或 /usr/share/doc/co2panel/service.md
 </source>
-        <translation>Usage: co2ctl serve [options]
+        <translation>Usage: co2serve [options] (co2ctl serve [options] is the same)
 Runs until stopped: polls every sensor on one serial line and publishes the readings to MQTT
 (with Home Assistant discovery) and Prometheus. One request on the line at a time; a sensor
 that does not answer delays only its own time-out.
@@ -1828,6 +1823,7 @@ Other:
   --language zh|en      the language of the messages: zh (Chinese) or en (English) (on the
                         command line only)
   --help, -h            this text
+  --version             the version
 
 One line on standard error for every change of state (a sensor online or offline, the broker
 connected or lost, the line lost or back).
@@ -1841,9 +1837,15 @@ Exit status:
      --metrics-listen cannot be listened on
 
 Examples:
-  co2ctl serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
-  co2ctl serve --config /etc/co2panel/serve.conf
+  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
+  co2serve --config /etc/co2panel/serve.conf
+
+Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
+    </message>
+    <message>
+        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
+        <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
 </context>
 <context>

@@ -18,16 +18,11 @@ void CsvLog::stop()
     file_.close();
 }
 
-bool CsvLog::append(const QDateTime &at, int port, int address, int ppm)
+bool CsvLog::append(const QDateTime &at, const QString &port, int address, int ppm)
 {
     if (!file_.isOpen())
         return false;
-    return write(QStringLiteral("%1,COM%2,%3,%4\n")
-                     .arg(isoTimeWithOffset(at))
-                     .arg(port)
-                     .arg(address)
-                     .arg(ppm)
-                     .toUtf8());
+    return write((readingCsvLine(at, port, address, {std::uint16_t(ppm)}) + '\n').toUtf8());
 }
 
 bool CsvLog::write(const QByteArray &line)

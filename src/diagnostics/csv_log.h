@@ -18,8 +18,9 @@ class CsvLog
     QString path() const { return file_.path(); }
     QString error() const { return error_; }
 
-    // False and error() when the line could not be written; the file is closed then.
-    bool append(const QDateTime &at, int port, int address, int ppm);
+    // False and error() when the line could not be written; the file is closed then. `port` is
+    // the port's name ("COM1"), quoted in the line where it must be.
+    bool append(const QDateTime &at, const QString &port, int address, int ppm);
 
   private:
     bool write(const QByteArray &line);

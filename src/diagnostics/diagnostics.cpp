@@ -86,7 +86,8 @@ void Diagnostics::stopCsv()
 void Diagnostics::writeReading(const QDateTime &at, int address, int ppm)
 {
     trend_.add(at, ppm);
-    if (csv_.active() && !csv_.append(at, comm_.CommPort(), address, ppm))
+    if (csv_.active() &&
+        !csv_.append(at, QStringLiteral("COM%1").arg(comm_.CommPort()), address, ppm))
         showCsvState();
 }
 

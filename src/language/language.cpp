@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 std::optional<Language> languageNamed(const QString &name)
@@ -9,6 +10,15 @@ std::optional<Language> languageNamed(const QString &name)
     if (name == QLatin1String("en"))
         return Language::English;
     return std::nullopt;
+}
+
+QString languageProblem(const QString &value)
+{
+    if (languageNamed(value))
+        return {};
+    return QCoreApplication::translate("Language",
+                                       "选项 --language 的值 \"%1\" 无效，应为 zh 或 en")
+        .arg(value);
 }
 
 Language languageFor(const QStringList &uiLanguages)

@@ -1,5 +1,7 @@
 #include "reading_csv.h"
 
+#include "csv_line.h"
+
 #include <cstdlib>
 
 QString isoTimeWithOffset(const QDateTime &at)
@@ -10,4 +12,13 @@ QString isoTimeWithOffset(const QDateTime &at)
            QStringLiteral("%1:%2")
                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString readingCsvLine(const QDateTime &at, const QString &port, int address,
+                       const std::vector<std::uint16_t> &registers)
+{
+    QStringList fields{isoTimeWithOffset(at), port, QString::number(address)};
+    for (std::uint16_t value : registers)
+        fields << QString::number(value);
+    return csvLine(fields);
 }

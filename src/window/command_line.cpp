@@ -79,7 +79,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(version))
         return finished(line, Action::ShowVersion, versionText());
     if (parser.isSet(language) && !line.language)
-        return finished(line, Action::Fail, CommandLine::tr("--language 需要 zh 或 en"));
+        return finished(line, Action::Fail, languageProblem(parser.value(language)));
 
     line.settingsDir = parser.value(settingsDir);
     if (parser.isSet(settingsDir) && !isValue(line.settingsDir)) {

@@ -3,6 +3,7 @@
 #include "options.h"
 #include "output_format.h"
 #include "protocol/frame.h"
+#include "protocol/reading_csv.h"
 #include "protocol/reply_matcher.h"
 #include "requests.h"
 #include "scan_output.h"
@@ -219,7 +220,8 @@ void TestCo2ctlParts::settingsFromCommSet()
     std::optional<StoredPortSettings> stored;
     if (storedPort)
         stored = StoredPortSettings{std::int16_t(storedPort), std::int16_t(storedRate)};
-    const Options options = withStoredSettings(*parseArguments(args).options, stored);
+    Options options = *parseArguments(args).options;
+    takeStoredSettings(options, stored);
     QCOMPARE(options.port, port);
     QCOMPARE(options.baud, baud);
 }
@@ -280,8 +282,9 @@ void TestCo2ctlParts::repliesAreJudgedAgainstTheRequest()
 void TestCo2ctlParts::csvLineHasIsoTimeWithOffset()
 {
     const QDateTime time(QDate(2026, 12, 15), QTime(10, 0, 0, 123), QTimeZone(8 * 3600));
-    QCOMPARE(csvLine(time, "COM1", 1, {612}), QString("2026-12-15T10:00:00.123+08:00,COM1,1,612"));
-    QCOMPARE(csvLine(time, "/dev/odd,\"name", 2, {612, 235}),
+    QCOMPARE(readingCsvLine(time, "COM1", 1, {612}),
+             QString("2026-12-15T10:00:00.123+08:00,COM1,1,612"));
+    QCOMPARE(readingCsvLine(time, "/dev/odd,\"name", 2, {612, 235}),
              QString("2026-12-15T10:00:00.123+08:00,\"/dev/odd,\"\"name\",2,612,235"));
     QCOMPARE(csvHeader(2), QString("time,port,address,co2_ppm,register_2"));
 }

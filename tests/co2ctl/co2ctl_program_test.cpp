@@ -165,6 +165,7 @@ class TestCo2ctlProgram : public QObject
     void repliesFromAScriptedSensor_data();
     void repliesFromAScriptedSensor();
     void writesAreReadBack();
+    void csvHasHeaderAndOneLinePerReading_data();
     void csvHasHeaderAndOneLinePerReading();
     void stopSignalEndsAnEndlessRun_data();
     void stopSignalEndsAnEndlessRun();
@@ -184,6 +185,9 @@ class TestCo2ctlProgram : public QObject
     void helpListsEveryCommandAndOption();
     void messagesInTheChosenLanguage_data();
     void messagesInTheChosenLanguage();
+    void serveIsCo2serve_data();
+    void serveIsCo2serve();
+    void serveWithoutCo2serve();
     void scanAgainstTheSimulator_data();
     void scanAgainstTheSimulator();
     void scanStoppedOrCutShort_data();
@@ -485,21 +489,39 @@ void TestCo2ctlProgram::writesAreReadBack()
     QCOMPARE(int(slave.map->tab_registers[0x0A09]), 750);
 }
 
+void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading_data()
+{
+    QTest::addColumn<QString>("link");  // a name of the simulator's device; empty: its own
+    QTest::addColumn<QString>("field"); // the port's field in each line; @ stands for the name
+    QTest::newRow("the device's own name") << ""
+                                           << "@";
+    // A name with a comma and a quote is one quoted field: the columns stay where they are.
+    QTest::newRow("a name with a comma and a quote") << "sensor,\"north\""
+                                                     << "\"@\"";
+}
+
 void TestCo2ctlProgram::csvHasHeaderAndOneLinePerReading()
 {
+    QFETCH(QString, link);
+    QFETCH(QString, field);
     QTemporaryDir dir;
     SimProcess sim;
     QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
-    const Run run =
-        co2ctl({"read", "--count", "3", "--csv", "--interval", "20", "--port", sim.devicePath()});
+    QString port = sim.devicePath();
+    if (!link.isEmpty()) {
+        port = dir.filePath(link);
+        QVERIFY(QFile::link(sim.devicePath(), port));
+    }
+    const Run run = co2ctl({"read", "--count", "3", "--csv", "--interval", "20", "--port", port});
     QCOMPARE(run.exitCode, 0);
     QStringList lines = run.out.split('\n');
     QCOMPARE(lines.takeLast(), QString()); // the last line ends too
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.takeFirst(), QString("time,port,address,co2_ppm"));
+    const QString written = QString(field).replace("@", QString(port).replace("\"", "\"\""));
     const QRegularExpression line(
         "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d," +
-        QRegularExpression::escape(sim.devicePath()) + ",1,612$");
+        QRegularExpression::escape(written) + ",1,612$");
     for (const QString &reading : lines)
         QVERIFY2(line.match(reading).hasMatch(), qPrintable(reading));
 }
@@ -758,6 +780,9 @@ void TestCo2ctlProgram::stopWhileStartingSendsNothing_data()
     QTest::newRow("endless reads") << QStringList{"read", "--count", "0", "--csv"} << 0 << "";
     QTest::newRow("a calibration write")
         << QStringList{"cal", "set", "750"} << 3 << "已中断，未收到应答";
+    // Held for co2serve, which co2ctl becomes: it ends before it opens the port.
+    QTest::newRow("the service, through co2ctl")
+        << QStringList{"serve", "--metrics-listen", "127.0.0.1:1", "--timeout", "100"} << 0 << "";
 }
 
 // SIGTERM before the run has begun: a clean end, as later, and nothing is sent.
@@ -901,9 +926,9 @@ void TestCo2ctlProgram::messagesInTheChosenLanguage_data()
     QTest::newRow("help, --language=zh over LANG=en_US")
         << QStringList{"--language=zh", "--help"} << en << 0 << "用法: co2ctl <命令>" << false;
     QTest::newRow("serve help, LANG=en_US")
-        << QStringList{"serve", "--help"} << en << 0 << "Usage: co2ctl serve [options]" << true;
+        << QStringList{"serve", "--help"} << en << 0 << "Usage: co2serve [options]" << true;
     QTest::newRow("serve help, LANG=C")
-        << QStringList{"serve", "--help"} << c << 0 << "用法: co2ctl serve [选项]" << false;
+        << QStringList{"serve", "--help"} << c << 0 << "用法: co2serve [选项]" << false;
     QTest::newRow("no such port, LANG=en_US") << noPort << en << 2 << noPortEn << true;
     QTest::newRow("no such port, LANG=zh_CN") << noPort << zh << 2 << noPortZh << false;
     QTest::newRow("no such port, LANG=C") << noPort << c << 2 << noPortZh << false;
@@ -924,8 +949,8 @@ void TestCo2ctlProgram::messagesInTheChosenLanguage_data()
         << "co2ctl: 选项 --count 的值 \"x\" 无效，应为 0-2147483647\n用法:" << false;
     QTest::newRow("serve usage error, LANG=en_US")
         << QStringList{"serve", "--port", "/dev/co2ctl-none"} << en << 1
-        << "co2ctl: --mqtt-host or --metrics-listen is missing: the readings would go nowhere\n"
-           "Full description: co2ctl serve --help\n"
+        << "co2serve: --mqtt-host or --metrics-listen is missing: the readings would go nowhere\n"
+           "Full description: co2serve --help\n"
         << true;
 }
 
@@ -944,6 +969,58 @@ void TestCo2ctlProgram::messagesInTheChosenLanguage()
     const QString all = run.out + run.err;
     QVERIFY2(all.contains(said), qPrintable(all));
     QCOMPARE(hasChinese(all), !english);
+}
+
+// `co2ctl serve …` is co2serve with the same arguments: the same output, messages and status.
+void TestCo2ctlProgram::serveIsCo2serve_data()
+{
+    QTest::addColumn<QStringList>("args"); // after "serve"
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    QTest::newRow("help in English") << QStringList{"--language", "en", "-h"} << 0;
+    QTest::newRow("version") << QStringList{"--version"} << 0;
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1;
+    QTest::newRow("a bad value") << QStringList{"--metrics-listen", "127.0.0.1:1", "--interval",
+                                                "5"}
+                                 << 1;
+    QTest::newRow("nowhere to publish") << QStringList{"--port", "/dev/null"} << 1;
+    QTest::newRow("no such port") << QStringList{"--port", "/dev/co2ctl-none", "--metrics-listen",
+                                                 "127.0.0.1:1"}
+                                  << 2;
+}
+
+void TestCo2ctlProgram::serveIsCo2serve()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    const Run service = co2ctl(args, qEnvironmentVariable("CO2SERVE"));
+    const Run throughCo2ctl = co2ctl(QStringList{"serve"} + args);
+    QCOMPARE(service.exitCode, exitCode);
+    QCOMPARE(throughCo2ctl.exitCode, exitCode);
+    QCOMPARE(throughCo2ctl.out, service.out);
+    QCOMPARE(throughCo2ctl.err, service.err);
+    QVERIFY(!(service.out + service.err).isEmpty());
+}
+
+// co2ctl alone, without a co2serve beside it: the service is not looked for elsewhere (PATH),
+// and its absence is said, with its own status.
+void TestCo2ctlProgram::serveWithoutCo2serve()
+{
+    if (QFileInfo::exists(QStringLiteral(CO2_INSTALL_BINDIR "/co2serve")))
+        QSKIP("an installed co2serve is in " CO2_INSTALL_BINDIR ": co2ctl rightly runs that one");
+    QTemporaryDir dir;
+    const QString alone = dir.filePath("co2ctl");
+    QVERIFY(QFile::copy(co2ctlPath(), alone));
+    QVERIFY(QFile::setPermissions(alone, QFile::ReadOwner | QFile::ExeOwner));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QFileInfo(qEnvironmentVariable("CO2SERVE")).path());
+    process.setProcessEnvironment(environment);
+    process.start(alone, {"serve", "--help"});
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 127);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith("co2ctl: 找不到 co2serve：" + dir.path()), qPrintable(run.err));
 }
 
 // A scan's table or CSV, its exit status and the requests it sent, against co2sim playing a

@@ -36,6 +36,7 @@ void LanguageTest::named_data()
     QTest::newRow("one not spoken") << "fr" << false << Language::Chinese;
 }
 
+// Every program takes --language by this check, and says what is wrong in its one message.
 void LanguageTest::named()
 {
     QFETCH(QString, name);
@@ -45,6 +46,10 @@ void LanguageTest::named()
     QCOMPARE(found.has_value(), known);
     if (known)
         QCOMPARE(*found, language);
+    const QString problem = languageProblem(name);
+    QCOMPARE(problem.isEmpty(), known);
+    if (!known)
+        QCOMPARE(problem, "选项 --language 的值 \"" + name + "\" 无效，应为 zh 或 en");
 }
 
 // The lists as Qt gives them for the environment named in each row.

@@ -19,12 +19,12 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 app=io.github.co2panel.co2panel
 unit=usr/lib/systemd/system/co2ctl-serve.service
 example=usr/share/doc/co2panel/examples/serve.conf
-expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl "$unit" "$example"
+expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl usr/bin/co2serve "$unit" "$example"
           "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml"
           "usr/share/icons/hicolor/scalable/apps/$app.svg"
           usr/share/doc/co2panel/copyright usr/share/doc/co2panel/changelog.gz
           usr/share/co2panel/monitoring/co2-alerts.yml usr/share/co2panel/monitoring/co2-dashboard.json)
-for page in co2panel co2ctl co2sim; do
+for page in co2panel co2ctl co2serve co2sim; do
   expected+=("usr/share/man/man1/$page.1.gz" "usr/share/man/zh_CN/man1/$page.1.gz")
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -60,22 +60,26 @@ version=$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/co2panel" --version)
 grep -q "<release version=\"${version#co2panel }\"" "$dest/usr/share/metainfo/$app.metainfo.xml" ||
   { echo "metainfo release is not $version"; exit 1; }
 
-# The service runs the installed co2ctl on the installed settings; the example's keys are all
-# known (co2ctl gets past them to the port, which is no device here: exit status 2).
-grep -qx 'ExecStart=/usr/bin/co2ctl serve --config /etc/co2panel/serve.conf' "$dest/$unit" ||
-  { grep ExecStart "$dest/$unit"; echo "the unit does not run the installed co2ctl"; exit 1; }
+# The service runs the installed co2serve on the installed settings; the example's keys are all
+# known (co2serve gets past them to the port, which is no device here: exit status 2).
+grep -qx 'ExecStart=/usr/bin/co2serve --config /etc/co2panel/serve.conf' "$dest/$unit" ||
+  { grep ExecStart "$dest/$unit"; echo "the unit does not run the installed co2serve"; exit 1; }
 if command -v systemd-analyze >/dev/null; then
   # Checked as it would run: the program at the path the unit names. Every warning (an unknown
   # key, say) is a fault.
   unitdir=$(mktemp -d)
   trap 'rm -rf "$dest" "$unitdir"' EXIT
-  sed "s|/usr/bin/co2ctl|$dest/usr/bin/co2ctl|" "$dest/$unit" > "$unitdir/co2ctl-serve.service"
+  sed "s|/usr/bin/co2serve|$dest/usr/bin/co2serve|" "$dest/$unit" > "$unitdir/co2ctl-serve.service"
   said=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unitdir/co2ctl-serve.service" 2>&1)
   [ -z "$said" ] || { echo "$said"; echo "the unit does not verify"; exit 1; }
 fi
 set +e
-said=$("$dest/usr/bin/co2ctl" serve --config "$dest/$example" 2>&1)
+said=$("$dest/usr/bin/co2serve" --config "$dest/$example" 2>&1)
 status=$?
 set -e
 [ "$status" -eq 2 ] || { echo "$said"; echo "example settings: exit status $status, not 2"; exit 1; }
+# co2ctl serve runs the installed co2serve beside it.
+served=$("$dest/usr/bin/co2ctl" serve --version)
+[ "$served" = "co2serve ${version#co2panel }" ] ||
+  { echo "$served"; echo "co2ctl serve does not run the installed co2serve"; exit 1; }
 echo "installed tree, desktop file, metainfo, service and its example settings are fine ($version)"

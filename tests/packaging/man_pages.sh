@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages as the build makes them: each renders without a warning, as man and lintian
 # render it, names its program for whatis, and documents every option its program's --help
-# lists (co2ctl's with those of co2ctl serve --help). Exit 77 (skipped) when man is missing.
+# lists. Exit 77 (skipped) when man is missing.
 set -euo pipefail
 . "${0%/*}/missing_tool.sh"
 build=$1
@@ -10,12 +10,9 @@ if ! command -v man >/dev/null || ! command -v lexgrog >/dev/null; then
 fi
 export LC_ALL=C.UTF-8 MANWIDTH=80 QT_QPA_PLATFORM=offscreen
 failed=0
-for program in co2panel co2ctl co2sim; do
+for program in co2panel co2ctl co2serve co2sim; do
   # The options --help lists, whatever its language.
   options=$("$build/$program" --language en --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
-  if [ "$program" = co2ctl ]; then # and those of its service
-    options+=$'\n'$("$build/co2ctl" serve --language en --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
-  fi
   for page in "$build/packaging/man/$program.1" "$build/packaging/man/zh_CN/$program.1"; do
     said=$( { man -l "$page" >/dev/null; } 2>&1 )
     said+=$( { man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null; } 2>&1 )

@@ -1,3 +1,4 @@
+#include "protocol/csv_line.h"
 #include "protocol/reading_csv.h"
 
 #include <QTest>
@@ -10,6 +11,8 @@ class ReadingCsvTest : public QObject
   private slots:
     void isoTimes_data();
     void isoTimes();
+    void fieldsThatCannotBreakALine_data();
+    void fieldsThatCannotBreakALine();
 };
 
 void ReadingCsvTest::isoTimes_data()
@@ -33,6 +36,38 @@ void ReadingCsvTest::isoTimes()
     QFETCH(QDateTime, at);
     QFETCH(QString, text);
     QCOMPARE(isoTimeWithOffset(at), text);
+}
+
+// Each field between two plain ones: the line keeps three columns whatever the middle one holds.
+void ReadingCsvTest::fieldsThatCannotBreakALine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "COM1"
+                           << "a,COM1,b";
+    QTest::newRow("a device path") << "/dev/serial/by-id/usb-x_y-if00"
+                                   << "a,/dev/serial/by-id/usb-x_y-if00,b";
+    QTest::newRow("empty") << ""
+                           << "a,,b";
+    QTest::newRow("blanks kept as they are") << " x "
+                                             << "a, x ,b";
+    QTest::newRow("a comma") << "COM1,2"
+                             << "a,\"COM1,2\",b";
+    QTest::newRow("a quote, doubled") << "say \"hi\""
+                                      << "a,\"say \"\"hi\"\"\",b";
+    QTest::newRow("a line feed") << "x\ny"
+                                 << "a,\"x\ny\",b";
+    QTest::newRow("a carriage return") << "x\ry"
+                                       << "a,\"x\ry\",b";
+    QTest::newRow("only a quote") << "\""
+                                  << "a,\"\"\"\",b";
+}
+
+void ReadingCsvTest::fieldsThatCannotBreakALine()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, line);
+    QCOMPARE(csvLine({"a", field, "b"}), line);
 }
 
 QTEST_APPLESS_MAIN(ReadingCsvTest)

@@ -1,4 +1,4 @@
-// co2ctl serve and its line: the adapter pulled and plugged in again, what it logs, and bad
+// co2serve and its line: the adapter pulled and plugged in again, what it logs, and bad
 // input at the start (files, the broker, ports), each a one-line message and an exit status.
 #include "support/port_holder.h"
 #include "support/serve_support.h"
@@ -41,6 +41,8 @@ class TestServeLine : public QObject
 
   private slots:
     void adapterGoneAndBack();
+    void co2ctlServeBecomesTheService_data();
+    void co2ctlServeBecomesTheService();
     void verboseAddsTheTraffic();
     void optionsFromAConfigFile();
     void badInputAtTheStart_data();
@@ -76,6 +78,34 @@ void TestServeLine::adapterGoneAndBack()
     const QStringList lines = serve.lines();
     QCOMPARE(lines.filter("断开").size(), 1); // said once, however many attempts it took
     QCOMPARE(lines.filter("地址 1 在线").size(), 2);
+}
+
+void TestServeLine::co2ctlServeBecomesTheService_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// `co2ctl serve` is co2serve in co2ctl's place: the same process, stopped by a signal as the
+// service is, with the service's status.
+void TestServeLine::co2ctlServeBecomesTheService()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    ServeProcess serve;
+    QVERIFY(serve.start({"--settings-dir", dir.path(), "--port", "COM1", "--interval", "200",
+                         "--timeout", "100", "--metrics-listen",
+                         QStringLiteral("127.0.0.1:%1").arg(freePort())},
+                        ServeCommand::Co2ctlServe));
+    QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
+    const QFileInfo running(QStringLiteral("/proc/%1/exe").arg(serve.pid()));
+    QCOMPARE(running.symLinkTarget(),
+             QFileInfo(qEnvironmentVariable("CO2SERVE")).canonicalFilePath());
+    QCOMPARE(serve.stop(signal), 0);
+    QVERIFY2(serve.lines().last().contains("停止"), qPrintable(serve.lines().join('\n')));
 }
 
 void TestServeLine::verboseAddsTheTraffic()
@@ -188,12 +218,12 @@ void TestServeLine::badInputAtTheStart()
     QStringList all{"--settings-dir", dir.path(), "--port", "COM1", "--timeout", "100"};
     for (const QString &arg : args)
         all << QString(arg).replace("@dir", dir.path()).replace("@free", QString::number(port));
-    const Co2ctlRun run = runCo2ctl(QStringList{"serve"} + all);
+    const ServiceRun run = runService(all);
     QCOMPARE(run.exitCode, exitCode);
     QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
     if (exitCode == 1)
-        QCOMPARE(lines.takeLast(), "完整说明: co2ctl serve --help");
-    QVERIFY2(!lines.isEmpty() && lines.last().startsWith("co2ctl: ") &&
+        QCOMPARE(lines.takeLast(), "完整说明: co2serve --help");
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith("co2serve: ") &&
                  lines.last().contains(QString(message).replace("@dir", dir.path())),
              qPrintable(run.err));
     QVERIFY(!run.err.contains("secret"));
@@ -204,7 +234,7 @@ void TestServeLine::unreadableFilesForAnotherUser()
 {
     const QString setpriv = programPath("setpriv");
     if (::geteuid() != 0 || setpriv.isEmpty())
-        QSKIP("needs root and setpriv to run co2ctl as another user");
+        QSKIP("needs root and setpriv to run co2serve as another user");
     QTemporaryDir dir;
     QVERIFY(QFile::setPermissions(dir.path(),
                                   kAllRead | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
@@ -214,13 +244,13 @@ void TestServeLine::unreadableFilesForAnotherUser()
     QVERIFY(writeFile(pw, "secret\n", kOwnerOnly));
     const QStringList nobody{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
-    Co2ctlRun run = runCo2ctl({"serve", "--config", conf}, nobody);
+    ServiceRun run = runService({"--config", conf}, nobody);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("配置文件 " + conf + " 没有读权限"), qPrintable(run.err));
 
-    run = runCo2ctl({"serve", "--port", "/dev/null", "--mqtt-host", "127.0.0.1", "--mqtt-user", "u",
-                     "--mqtt-password-file", pw},
-                    nobody);
+    run = runService({"--port", "/dev/null", "--mqtt-host", "127.0.0.1", "--mqtt-user", "u",
+                      "--mqtt-password-file", pw},
+                     nobody);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("密码文件 " + pw + " 没有读权限"), qPrintable(run.err));
 }

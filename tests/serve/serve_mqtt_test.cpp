@@ -310,9 +310,8 @@ void TestServeMqtt::wrongPasswordEndsTheStart()
     file.write("wrong\n");
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner));
-    const Co2ctlRun run =
-        runCo2ctl(QStringList{"serve"} +
-                  serveArgs({"--mqtt-user", "co2", "--mqtt-password-file", passwordFile}));
+    const ServiceRun run =
+        runService(serveArgs({"--mqtt-user", "co2", "--mqtt-password-file", passwordFile}));
     QCOMPARE(run.exitCode, 7);
     QVERIFY2(run.err.contains("MQTT 无法连接 127.0.0.1:") && run.err.contains("not authorised"),
              qPrintable(run.err));
@@ -350,7 +349,7 @@ void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
     QVERIFY(startLine());
     QStringList args = serveArgs({"--mqtt-cafile", stranger.ca});
     args[args.indexOf("127.0.0.1")] = "localhost";
-    const Co2ctlRun run = runCo2ctl(QStringList{"serve"} + args);
+    const ServiceRun run = runService(args);
     QCOMPARE(run.exitCode, 7);
     QVERIFY2(run.err.contains("certificate verify failed"), qPrintable(run.err));
 }

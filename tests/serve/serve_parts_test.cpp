@@ -1,5 +1,5 @@
-// co2ctl serve's pure parts: its options (command line and configuration file), the files it
-// reads, a sensor's availability and counts, and the MQTT payloads, as tables.
+// co2serve's pure parts: its options (command line and configuration file), the files it reads,
+// a sensor's availability and counts, and the MQTT payloads, as tables.
 #include "config_file.h"
 #include "file_checks.h"
 #include "mqtt_payloads.h"
@@ -87,7 +87,9 @@ class TestServeParts : public QObject
     void addressLists();
     void configFileLines_data();
     void configFileLines();
+    void configFileThenCommandLine_data();
     void configFileThenCommandLine();
+    void configFileArgumentIsTheCommandLines();
     void filesOthersMayReadOrWrite_data();
     void filesOthersMayReadOrWrite();
     void passwordIsTheFirstLine_data();
@@ -253,25 +255,27 @@ void TestServeParts::addressLists()
     QCOMPARE(bool(list), !addresses.isEmpty());
 }
 
+// The file's keys are the service's long options; its values are checked after, with the
+// command line's (configFileThenCommandLine).
 void TestServeParts::configFileLines_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("options"); // name=value, in the file's order
     QTest::addColumn<QString>("error");
 
     QTest::newRow("keys, comments, a section, quotes, CR LF")
         << "# serve\r\n[serve]\r\nport = /dev/ttyUSB0\r\n; note\r\naddress=1-3\r\n"
            "mqtt-topic = \"a b\"\r\n"
-        << QStringList{"--port=/dev/ttyUSB0", "--address=1-3", "--mqtt-topic=a b"} << "";
-    QTest::newRow("flags") << "verbose = yes\nno-ha = false\n" << QStringList{"--verbose"} << "";
+        << QStringList{"port=/dev/ttyUSB0", "address=1-3", "mqtt-topic=a b"} << "";
+    QTest::newRow("flags") << "verbose = yes\nno-ha = false\n" << QStringList{"verbose="} << "";
     QTest::newRow("a value with = in it") << "mqtt-client-id = a=b\n"
-                                          << QStringList{"--mqtt-client-id=a=b"} << "";
+                                          << QStringList{"mqtt-client-id=a=b"} << "";
     QTest::newRow("unknown key") << "\nmqtt-hots = x\n"
                                  << QStringList{} << "配置文件 f 第 2 行: 未知的键 \"mqtt-hots\"";
-    QTest::newRow("password") << "mqtt-password = s3cret\n"
-                              << QStringList{} << "第 1 行: 密码不写在配置文件中";
     QTest::newRow("a config in the config") << "config = other\n"
                                             << QStringList{} << "未知的键 \"config\"";
+    QTest::newRow("the language: the command line's") << "language = en\n"
+                                                      << QStringList{} << "未知的键 \"language\"";
     QTest::newRow("no =") << "verbose\n" << QStringList{} << "第 1 行: 应为 键 = 值";
     QTest::newRow("flag value") << "no-ha = maybe\n"
                                 << QStringList{} << "no-ha 的值应为 true 或 false";
@@ -280,25 +284,74 @@ void TestServeParts::configFileLines_data()
 void TestServeParts::configFileLines()
 {
     QFETCH(QString, text);
-    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, options);
     QFETCH(QString, error);
-    const ConfigArguments config = configArguments(text, "f");
-    QCOMPARE(config.arguments, arguments);
+    const ConfigFileOptions config = configFileOptions(text, "f", serveFileKinds());
+    QStringList got;
+    for (const GivenOption &o : config.options)
+        got << o.name + '=' + o.value;
+    QCOMPARE(got, options);
     QVERIFY2(error.isEmpty() ? config.error.isEmpty() : config.error.contains(error),
              qPrintable(config.error));
 }
 
+// The file first, then the command line, which wins; every value by the option's one check, a
+// wrong one named with the file and its line; the rules between options once both are read.
+void TestServeParts::configFileThenCommandLine_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // the options described, or a part of the message
+
+    const QString broker = "mqtt-host = broker\n";
+    QTest::newRow("the command line wins")
+        << broker + "interval = 5000\naddress = 1-2\nverbose = true\n"
+        << QStringList{"--interval", "700", "--mqtt-port=2883"}
+        << defaults("addresses=1,2|interval=700|broker=broker:2883");
+    QTest::newRow("a broker option in the file, the broker on the command line")
+        << "mqtt-qos = 0\n"
+        << QStringList{"--mqtt-host", "broker"} << defaults("broker=broker:1883|qos=0");
+    QTest::newRow("a bad value in the file")
+        << broker + "\ninterval = 5\n"
+        << QStringList{} << "配置文件 f 第 3 行: 选项 --interval 的值 \"5\" 无效";
+    QTest::newRow("a bad line option in the file")
+        << broker + "baud = 12345\n"
+        << QStringList{} << "配置文件 f 第 2 行: 选项 --baud 的值 \"12345\" 不是串口支持的速率";
+    QTest::newRow("a password in the file") << broker + "mqtt-password = s3cret\n"
+                                            << QStringList{} << "第 2 行: 密码不写在配置文件中";
+    QTest::newRow("a broker option without a broker, from the file")
+        << "metrics-listen = 127.0.0.1:1\nmqtt-user = u\n"
+        << QStringList{} << "选项 --mqtt-user 需要 --mqtt-host";
+    QTest::newRow("the rules between options after both")
+        << "mqtt-user = u\n"
+        << QStringList{"--mqtt-host", "broker", "--mqtt-password-file", "/p"}
+        << defaults("broker=broker:1883");
+}
+
 void TestServeParts::configFileThenCommandLine()
 {
-    const ConfigArguments config = configArguments(
-        "mqtt-host = broker\ninterval = 5000\naddress = 1-2\nverbose = true\n", "f");
-    const ServeArguments parsed =
-        parseServeArguments(config.arguments, {"--interval", "700", "--mqtt-port=2883"}, kHost);
-    QVERIFY2(parsed.options, qPrintable(parsed.error));
-    QCOMPARE(described(*parsed.options), defaults("addresses=1,2|interval=700|broker=broker:2883"));
-    QVERIFY(parsed.options->line.verbose);
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const ConfigFileOptions config = configFileOptions(file, "f", serveFileKinds());
+    QVERIFY2(config.error.isEmpty(), qPrintable(config.error));
+    const ServeArguments parsed = parseServeArguments(config.options, args, kHost);
+    if (parsed.options) {
+        QCOMPARE(described(*parsed.options), expected);
+        QCOMPARE(parsed.options->line.verbose, file.contains("verbose = true"));
+    } else {
+        QVERIFY2(parsed.error.contains(expected), qPrintable(parsed.error));
+    }
+    QVERIFY(!parsed.error.contains("s3cret"));
+}
+
+void TestServeParts::configFileArgumentIsTheCommandLines()
+{
     QCOMPARE(configFileArgument({"--port", "--config", "--config=/etc/a.conf"}), "/etc/a.conf");
     QCOMPARE(configFileArgument({"--config", "b.conf", "--port", "COM1"}), "b.conf");
+    QCOMPARE(configFileArgument({"--port", "COM1"}), "");
+    const ServeArguments empty = parseServeArguments({}, {"--config="}, kHost);
+    QVERIFY2(empty.error.contains("--config 的值不能为空"), qPrintable(empty.error));
 }
 
 void TestServeParts::filesOthersMayReadOrWrite_data()

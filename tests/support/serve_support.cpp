@@ -201,9 +201,22 @@ ServeProcess::~ServeProcess()
     endProcess(process_, SIGKILL);
 }
 
-bool ServeProcess::start(const QStringList &args)
+namespace {
+
+// The program and its arguments.
+QStringList serveCommandLine(ServeCommand command, const QStringList &args)
 {
-    process_.start(qEnvironmentVariable("CO2CTL"), QStringList{"serve"} + args);
+    if (command == ServeCommand::Co2ctlServe)
+        return QStringList{qEnvironmentVariable("CO2CTL"), "serve"} + args;
+    return QStringList{qEnvironmentVariable("CO2SERVE")} + args;
+}
+
+} // namespace
+
+bool ServeProcess::start(const QStringList &args, ServeCommand command)
+{
+    const QStringList line = serveCommandLine(command, args);
+    process_.start(line.first(), line.mid(1));
     return process_.waitForStarted(kStartMs);
 }
 
@@ -256,21 +269,19 @@ int ServeProcess::waitForExit(int timeoutMs)
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-Co2ctlRun runCo2ctl(const QStringList &args, const QStringList &runAs)
+ServiceRun runService(const QStringList &args, const QStringList &runAs, ServeCommand command)
 {
     QProcess process;
-    const QString co2ctl = qEnvironmentVariable("CO2CTL");
-    if (runAs.isEmpty())
-        process.start(co2ctl, args);
-    else
-        process.start(runAs.first(), runAs.mid(1) + QStringList{co2ctl} + args);
-    Co2ctlRun result;
+    const QStringList line = runAs + serveCommandLine(command, args);
+    process.start(line.first(), line.mid(1));
+    ServiceRun result;
     if (!process.waitForFinished(kServeWaitMs)) {
         process.kill();
         process.waitForFinished();
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// What the tests of co2ctl serve run it against, every one a real program on loopback, started
-// by the test in a folder of its own: a mosquitto broker, mosquitto_sub as an independent
+// What the tests of the service (co2serve) run it against, every one a real program on loopback,
+// started by the test in a folder of its own: a mosquitto broker, mosquitto_sub as an independent
 // client, the service itself. Every wait is bounded.
 
 constexpr int kServeWaitMs = 20000;
@@ -81,7 +81,11 @@ class Subscriber
     QList<Message> messages_;
 };
 
-// co2ctl serve as a process; standard error collected line by line.
+// How the service is started: co2serve itself ($CO2SERVE), or `co2ctl serve` ($CO2CTL), which
+// runs the co2serve beside it in its place.
+enum class ServeCommand { Co2serve, Co2ctlServe };
+
+// The service as a process; standard error collected line by line.
 class ServeProcess
 {
   public:
@@ -90,7 +94,7 @@ class ServeProcess
     ServeProcess(const ServeProcess &) = delete;
     ServeProcess &operator=(const ServeProcess &) = delete;
 
-    bool start(const QStringList &args);
+    bool start(const QStringList &args, ServeCommand command = ServeCommand::Co2serve);
     // True once a line of standard error holds `text`.
     bool waitForLine(const QString &text, int timeoutMs = kServeWaitMs);
     // Sends the signal and waits for the end; the exit code, -1 when it crashed or hung.
@@ -108,13 +112,16 @@ class ServeProcess
     QStringList lines_;
 };
 
-// The whole run of co2ctl with the arguments, for a run that ends by itself.
-struct Co2ctlRun
+// The whole run of the service with the arguments, for a run that ends by itself; `runAs` is a
+// command the service is run under (setpriv …).
+struct ServiceRun
 {
     int exitCode = -1; // -1: crashed or hung
+    QString out;
     QString err;
 };
-Co2ctlRun runCo2ctl(const QStringList &args, const QStringList &runAs = {});
+ServiceRun runService(const QStringList &args, const QStringList &runAs = {},
+                      ServeCommand command = ServeCommand::Co2serve);
 
 // The body of an HTTP GET of `path` from 127.0.0.1:port; empty when there was no answer 200.
 QByteArray httpGet(int port, const QString &path);

@@ -88,7 +88,8 @@ void TestCo2simProgram::refusesToStart_data()
         << QStringList{"--address", "1-3", "--mute-address", "4"} << false << 2
         << "co2sim: --mute-address: 地址 4 上没有传感器";
     QTest::newRow("a language it does not speak")
-        << QStringList{"--language", "fr"} << false << 2 << "co2sim: --language 应为 zh 或 en";
+        << QStringList{"--language", "fr"} << false << 2
+        << "co2sim: 选项 --language 的值 \"fr\" 无效，应为 zh 或 en";
     QTest::newRow("a file named COM1")
         << QStringList{"--port", "1"} << true << 1 << "COM1 不是链接";
 }

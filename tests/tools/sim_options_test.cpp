@@ -251,8 +251,9 @@ void TestSimOptions::refused_data()
         << "--spoil-address: no sensor at address 9" + none;
     QTest::newRow("twin not on the line") << "--address 5 --twin-address 6"
                                           << "--twin-address: no sensor at address 6" + none;
-    QTest::newRow("language not spoken") << "--language fr"
-                                         << "--language takes zh or en, not \"fr\"";
+    QTest::newRow("language not spoken")
+        << "--language fr"
+        << "the value \"fr\" of option --language is not valid: zh or en is needed";
     QTest::newRow("language missing") << "--language"
                                       << "option --language needs a value";
 

@@ -221,10 +221,10 @@ void CommandLineTest::wrongLineInTheChosenLanguage_data()
         << "未知选项“bogus”。";
     QTest::newRow("a language not spoken, English system")
         << QStringList{"--language", "fr"} << QStringList{"LANG=en_US.UTF-8"}
-        << "--language needs zh or en";
+        << "the value \"fr\" of option --language is not valid: zh or en is needed";
     QTest::newRow("a language not spoken, Chinese system")
         << QStringList{"--language", "fr"} << QStringList{"LANG=zh_CN.UTF-8"}
-        << "--language 需要 zh 或 en";
+        << "选项 --language 的值 \"fr\" 无效，应为 zh 或 en";
     QTest::newRow("bad timeout in English")
         << QStringList{"--language", "en", "--timeout", "5"} << QStringList{}
         << "--timeout needs a number of milliseconds from 10 to 60000";

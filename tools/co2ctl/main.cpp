@@ -1,32 +1,19 @@
 // co2ctl: the CO2 sensor from the command line, on the same protocol pieces as co2panel.
 #include "console.h"
 #include "exit_codes.h"
-#include "files/comm_set_file.h"
 #include "files/line_writer.h"
 #include "language/translations.h"
 #include "line/serial_line.h"
 #include "options.h"
-#include "output_format.h"
-#include "ports/port_names.h"
-#include "ports/settings_folder.h"
 #include "runner.h"
 #include "scan_command.h"
-#include "serve/serve_main.h"
+#include "service_program.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
-
-// Standard output failed: the run ends on the loop's next turn (or at once, before the loop).
-void endForLostOutput()
-{
-    if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(exitcode::OutputFailed); },
-            Qt::QueuedConnection);
-}
 
 // Runs a command (Runner, ScanCommand) until it ends or a stop signal ends it.
 template <class Job> int run(Job &job, StopSignals &stopSignals)
@@ -50,10 +37,38 @@ int usageError(const QString &message)
     return exitcode::BadUsage;
 }
 
+// `co2ctl serve …`: co2serve with the same arguments, in co2ctl's place, before co2ctl sets up
+// anything of its own. A stop signal that comes meanwhile is held for co2serve to take. Returns
+// only when co2serve cannot be run.
+int serve(int argc, char *argv[])
+{
+    holdClosedStandardStreams(); // nothing opened now may become co2serve's standard output
+    StopSignals::hold();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
+    const QString installDir = QStringLiteral(CO2_INSTALL_BINDIR);
+    const QString program = serviceProgram(QCoreApplication::applicationDirPath(), installDir);
+    QString failure;
+    if (!program.isEmpty())
+        if (const auto status = runServiceProgram(program, argc, argv, 2, &failure))
+            return *status;
+
+    StopSignals::catchNow(); // a signal held back ends nothing now
+    useLanguage(chosenLanguage(parseArguments(QCoreApplication::arguments().mid(1)).language));
+    if (program.isEmpty())
+        printError(QCoreApplication::translate("Co2ctl", "找不到 co2serve：%1 和 %2 中都没有")
+                       .arg(QCoreApplication::applicationDirPath(), installDir));
+    else
+        printError(QCoreApplication::translate("Co2ctl", "无法运行 %1：%2").arg(program, failure));
+    return exitcode::ServiceProgramMissing;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "serve") == 0)
+        return serve(argc, argv);
     // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
     // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
     holdClosedStandardStreams(); // the port must never become standard output
@@ -61,11 +76,10 @@ int main(int argc, char *argv[])
     takeWriteFailuresAsErrors();
 
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
     // The line is read once for the language it asks for, then again in that language.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     useLanguage(chosenLanguage(parseArguments(arguments).language));
-    if (arguments.value(0) == QLatin1String("serve"))
-        return runServe(arguments.mid(1));
     const ParsedArguments parsed = parseArguments(arguments);
     if (parsed.help) {
         printText(stdout, helpText());
@@ -77,24 +91,13 @@ int main(int argc, char *argv[])
     }
     if (!parsed.options)
         return usageError(parsed.error);
-    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
-    if (!parsed.options->settingsDir.isEmpty()) {
-        const QString problem = namedSettingsFolderProblem(parsed.options->settingsDir);
-        if (!problem.isEmpty())
-            return usageError(problem);
-    }
-
     // The port and its device as co2panel installed beside it would take them.
-    const QString settingsDir =
-        settingsFolderFor(parsed.options->settingsDir, QCoreApplication::applicationDirPath(),
-                          QStringLiteral(CO2_INSTALL_BINDIR))
-            .path;
-    const Options options = withStoredSettings(*parsed.options, readCommSet(settingsDir));
-    if (options.port.isEmpty())
-        return usageError(QCoreApplication::translate(
-            "Co2ctl", "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
-    const auto comPort = comPortNumber(options.port);
-    const QString device = comPort ? portDeviceName(*comPort, settingsDir) : options.port;
+    Options options = *parsed.options;
+    if (const QString problem = completeLineOptions(options, QCoreApplication::applicationDirPath(),
+                                                    QStringLiteral(CO2_INSTALL_BINDIR));
+        !problem.isEmpty())
+        return usageError(problem);
+    const QString device = portDevice(options.port, options.settingsDir);
 
     StopSignals stopSignals;
     SerialLine line;

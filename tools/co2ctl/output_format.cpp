@@ -1,9 +1,7 @@
 #include "output_format.h"
 
 #include "protocol/reading_csv.h"
-#include "protocol/reply_decoding.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 QString plainLine(const std::vector<std::uint16_t> &registers)
@@ -20,34 +18,4 @@ QString csvHeader(int registers)
     for (int k = 2; k <= registers; ++k)
         header += QStringLiteral(",register_%1").arg(k);
     return header;
-}
-
-namespace {
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(',') && !text.contains('"') && !text.contains('\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace('"', QLatin1String("\"\""));
-    return '"' + quoted + '"';
-}
-
-} // namespace
-
-QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
-                const std::vector<std::uint16_t> &registers)
-{
-    QStringList fields{isoTimeWithOffset(time), csvField(port), QString::number(address)};
-    for (std::uint16_t value : registers)
-        fields << QString::number(value);
-    return fields.join(',');
-}
-
-QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)
-{
-    return time.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' +
-           (sent ? QCoreApplication::translate("OutputFormat", "发送")
-                 : QCoreApplication::translate("OutputFormat", "接收")) +
-           replyText(bytes);
 }

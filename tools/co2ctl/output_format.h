@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -12,9 +10,4 @@ QString plainLine(const std::vector<std::uint16_t> &registers);
 
 // The CSV header: time,port,address,co2_ppm, and register_2 ... for further registers.
 QString csvHeader(int registers);
-// One reading as a CSV line; a port name with a comma or a quote is quoted.
-QString csvLine(const QDateTime &time, const QString &port, std::uint8_t address,
-                const std::vector<std::uint16_t> &registers);
-
-// A line of the --verbose trace: local time with milliseconds, direction, the bytes in hex.
-QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes);
+// A reading's CSV line is readingCsvLine (protocol/reading_csv.h), as the window writes it.

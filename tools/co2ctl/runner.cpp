@@ -7,6 +7,7 @@
 #include "output_format.h"
 #include "protocol/frame_meaning.h"
 #include "protocol/modbus.h"
+#include "protocol/reading_csv.h"
 #include "protocol/reply_decoding.h"
 #include "requests.h"
 
@@ -147,7 +148,7 @@ void Runner::printReading(std::uint8_t address, std::vector<std::uint16_t> regis
     if (registers.size() > std::size_t(options_.registers))
         registers.resize(std::size_t(options_.registers));
     if (options_.csv)
-        printLine(csvLine(QDateTime::currentDateTime(), options_.port, address, registers));
+        printLine(readingCsvLine(QDateTime::currentDateTime(), options_.port, address, registers));
     else
         printLine(plainLine(registers));
 }

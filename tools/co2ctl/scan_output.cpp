@@ -1,5 +1,6 @@
 #include "scan_output.h"
 
+#include "protocol/csv_line.h"
 #include "protocol/frame_meaning.h"
 #include "protocol/reply_decoding.h"
 
@@ -103,9 +104,8 @@ QString scanCsvHeader()
 
 QString scanCsvLine(const ScanResult &r)
 {
-    return QStringList{QString::number(r.address), scanVerdictWord(r.verdict),
-                       r.ppm ? QString::number(*r.ppm) : QString(), csvDetail(r)}
-        .join(',');
+    return csvLine({QString::number(r.address), scanVerdictWord(r.verdict),
+                    r.ppm ? QString::number(*r.ppm) : QString(), csvDetail(r)});
 }
 
 QString scanTableHeader()

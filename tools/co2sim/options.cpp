@@ -135,10 +135,8 @@ std::optional<std::string> setValue(Options &options, std::string_view name, std
                 .arg(text(value))
                 .toStdString();
     } else if (name == "--language") {
-        if (!languageNamed(text(value)))
-            return QCoreApplication::translate("Co2sim", "--language 应为 zh 或 en，不是 \"%1\"")
-                .arg(text(value))
-                .toStdString();
+        if (const QString problem = languageProblem(text(value)); !problem.isEmpty())
+            return problem.toStdString();
     } else if (listOptions().contains(name)) {
         const auto list = parseAddressList(value);
         if (!list)

@@ -2,8 +2,7 @@
 
 #include "console.h"
 #include "line/open_failure.h"
-#include "options.h"
-#include "ports/port_names.h"
+#include "line_options.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
 #include "protocol/request_frames.h"
@@ -59,8 +58,7 @@ void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
 QString Sweep::device() const
 {
     // Resolved at every opening: a COMn link may lead elsewhere once the adapter is back.
-    const auto com = comPortNumber(settings_.port);
-    return com ? portDeviceName(*com, settings_.settingsDir) : settings_.port;
+    return portDevice(settings_.port, settings_.settingsDir);
 }
 
 bool Sweep::open(QString *reason)

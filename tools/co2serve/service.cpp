@@ -5,7 +5,6 @@
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
-#include "output_format.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -72,7 +71,7 @@ Service::Service(const ServeOptions &options, const QByteArray &password, QObjec
         });
 
     if (!options_.metricsListen.isEmpty()) {
-        metrics_ = std::make_unique<Metrics>(options_.line.port, QStringLiteral(CO2CTL_VERSION));
+        metrics_ = std::make_unique<Metrics>(options_.line.port, QStringLiteral(CO2SERVE_VERSION));
         for (std::uint8_t address : options_.addresses)
             metrics_->addSensor(address);
     }
@@ -261,7 +260,7 @@ void Service::publishDiscovery()
     Discovery d;
     d.prefix = options_.mqtt.haPrefix;
     d.base = options_.mqtt.topicBase;
-    d.version = QStringLiteral(CO2CTL_VERSION);
+    d.version = QStringLiteral(CO2SERVE_VERSION);
     for (const auto &[address, state] : sensors_) {
         d.address = address;
         mqtt_->publish(discoveryTopic(d), discoveryPayload(d));

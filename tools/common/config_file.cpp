@@ -1,7 +1,6 @@
 #include "config_file.h"
 
 #include "file_checks.h"
-#include "serve_options.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,21 +28,24 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-ConfigArguments configArguments(const QString &text, const QString &name)
+ConfigFileOptions configFileOptions(const QString &text, const QString &name,
+                                    const OptionKinds &kinds)
 {
-    ConfigArguments config;
+    ConfigFileOptions config;
+    QString section;
     const QStringList lines = text.split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') ||
-            (line.startsWith('[') && line.endsWith(']')))
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
             continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const Origin origin{name, int(n + 1), section};
         const auto fail = [&](const QString &what) {
-            config.error = QCoreApplication::translate("ConfigFile", "配置文件 %1 第 %2 行: %3")
-                               .arg(name)
-                               .arg(n + 1)
-                               .arg(what);
-            config.arguments.clear();
+            config.error = atOrigin(origin, what);
+            config.options.clear();
             return config;
         };
         const qsizetype eq = line.indexOf('=');
@@ -51,28 +53,26 @@ ConfigArguments configArguments(const QString &text, const QString &name)
             return fail(QCoreApplication::translate("ConfigFile", "应为 键 = 值"));
         const QString key = line.left(eq).trimmed();
         const QString value = unquoted(line.mid(eq + 1).trimmed());
-        if (key == QLatin1String("mqtt-password"))
-            return fail(QCoreApplication::translate(
-                "ConfigFile", "密码不写在配置文件中，请用 mqtt-password-file"));
-        if (isServeFlag(key)) {
+        const auto kind = kinds.constFind(key);
+        if (kind == kinds.constEnd())
+            return fail(QCoreApplication::translate("ConfigFile", "未知的键 \"%1\"").arg(key));
+        if (*kind == OptionKind::Flag) {
             const auto on = flagValue(value);
             if (!on)
                 return fail(QCoreApplication::translate("ConfigFile", "%1 的值应为 true 或 false")
                                 .arg(key));
             if (*on)
-                config.arguments << QStringLiteral("--") + key;
-        } else if (isServeValueOption(key)) {
-            config.arguments << QStringLiteral("--%1=%2").arg(key, value);
+                config.options << GivenOption{key, {}, origin};
         } else {
-            return fail(QCoreApplication::translate("ConfigFile", "未知的键 \"%1\"").arg(key));
+            config.options << GivenOption{key, value, origin};
         }
     }
     return config;
 }
 
-ConfigArguments readConfigFile(const QString &path)
+ConfigFileOptions readConfigFile(const QString &path, const OptionKinds &kinds)
 {
-    ConfigArguments config;
+    ConfigFileOptions config;
     config.error = fileProblem(path, QCoreApplication::translate("ConfigFile", "配置文件"),
                                FileRule::NotWritableByOthers);
     if (!config.error.isEmpty())
@@ -89,5 +89,5 @@ ConfigArguments readConfigFile(const QString &path)
             QCoreApplication::translate("ConfigFile", "配置文件 %1 太大（超过 64 KiB）").arg(path);
         return config;
     }
-    return configArguments(QString::fromUtf8(bytes), path);
+    return configFileOptions(QString::fromUtf8(bytes), path, kinds);
 }

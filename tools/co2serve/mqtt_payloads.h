@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// The service's MQTT topics and payloads. Everything here is documented in README.md
-// ("co2ctl serve"): scripts and Home Assistant depend on it.
+// The service's MQTT topics and payloads. Everything here is documented in docs/service.md and
+// co2serve's manual page: scripts and Home Assistant depend on it. The names stay as they were
+// when the service was `co2ctl serve` (the client id co2ctl-<node>, the origin "co2ctl").
 
 // co2panel/<host name>.
 QString defaultTopicBase(const QString &hostName);
@@ -42,7 +43,7 @@ struct Discovery
     QString prefix; // homeassistant
     QString base;
     std::uint8_t address = 1;
-    QString version; // co2ctl's
+    QString version; // the service's
 };
 // <prefix>/sensor/<node>/co2_<address>/config
 QString discoveryTopic(const Discovery &d);

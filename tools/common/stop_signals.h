@@ -16,6 +16,9 @@ class StopSignals : public QObject
     // parent have left them blocked. The pipe's end that becomes readable with the first signal,
     // or -1 where there is none.
     static int catchNow();
+    // Holds both signals back (blocked): one that comes stays pending until catchNow(), of this
+    // program or of the one it is replaced by (exec keeps what is blocked and pending).
+    static void hold();
     // A signal has come that the loop has not taken yet.
     static bool pending();
 

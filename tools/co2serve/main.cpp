@@ -1,11 +1,11 @@
-#include "serve_main.h"
-
+// co2serve: polls the CO2 sensors of a serial line and publishes their readings to MQTT (with
+// Home Assistant discovery) and Prometheus, until it is stopped.
 #include "config_file.h"
 #include "console.h"
 #include "exit_codes.h"
 #include "file_checks.h"
-#include "files/comm_set_file.h"
-#include "ports/settings_folder.h"
+#include "files/line_writer.h"
+#include "language/translations.h"
 #include "serve_options.h"
 #include "service.h"
 #include "stop_signals.h"
@@ -18,8 +18,7 @@ namespace {
 int badUsage(const QString &message)
 {
     printError(message);
-    printText(stderr,
-              QCoreApplication::translate("ServeMain", "完整说明: co2ctl serve --help") + '\n');
+    printText(stderr, QCoreApplication::translate("ServeMain", "完整说明: co2serve --help") + '\n');
     return exitcode::BadUsage;
 }
 
@@ -28,18 +27,24 @@ int badUsage(const QString &message)
 std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exitCode)
 {
     *exitCode = exitcode::BadUsage;
-    ConfigArguments config;
+    QList<GivenOption> fromFile;
     if (const QString path = configFileArgument(arguments); !path.isEmpty()) {
-        config = readConfigFile(path);
+        const ConfigFileOptions config = readConfigFile(path, serveFileKinds());
         if (!config.error.isEmpty()) {
             badUsage(config.error);
             return std::nullopt;
         }
+        fromFile = config.options;
     }
     const ServeArguments parsed =
-        parseServeArguments(config.arguments, arguments, QSysInfo::machineHostName());
+        parseServeArguments(fromFile, arguments, QSysInfo::machineHostName());
     if (parsed.help) {
         printText(stdout, serveHelpText());
+        *exitCode = statusAfterOutput(exitcode::Success);
+        return std::nullopt;
+    }
+    if (parsed.version) {
+        printLine(QStringLiteral("co2serve " CO2SERVE_VERSION));
         *exitCode = statusAfterOutput(exitcode::Success);
         return std::nullopt;
     }
@@ -48,22 +53,11 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         return std::nullopt;
     }
     ServeOptions options = *parsed.options;
-    // A mistyped folder must not quietly mean no settings and the ports of /dev/ttyS*.
-    if (!options.line.settingsDir.isEmpty()) {
-        if (const QString problem = namedSettingsFolderProblem(options.line.settingsDir);
-            !problem.isEmpty()) {
-            badUsage(problem);
-            return std::nullopt;
-        }
-    }
-    options.line.settingsDir =
-        settingsFolderFor(options.line.settingsDir, QCoreApplication::applicationDirPath(),
-                          QStringLiteral(CO2_INSTALL_BINDIR))
-            .path;
-    options.line = withStoredSettings(options.line, readCommSet(options.line.settingsDir));
-    if (options.line.port.isEmpty()) {
-        badUsage(QCoreApplication::translate("ServeMain",
-                                             "缺少 --port（设置文件夹中也没有可用的 comm.set）"));
+    if (const QString problem =
+            completeLineOptions(options.line, QCoreApplication::applicationDirPath(),
+                                QStringLiteral(CO2_INSTALL_BINDIR));
+        !problem.isEmpty()) {
+        badUsage(problem);
         return std::nullopt;
     }
     return options;
@@ -87,8 +81,20 @@ QString tlsFileProblem(const MqttSettings &m)
 
 } // namespace
 
-int runServe(const QStringList &arguments)
+int main(int argc, char *argv[])
 {
+    // First of all: a stop signal from now on waits for the loop, a reader that goes away fails
+    // the write that meets it, and a write a stalled reader holds gives up on a stop signal.
+    holdClosedStandardStreams(); // the port must never become standard output
+    watchOutput(StopSignals::catchNow(), endForLostOutput);
+    takeWriteFailuresAsErrors();
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2serve"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The line is read once for the language it asks for, then again in that language.
+    useLanguage(chosenLanguage(parseServeArguments({}, arguments, {}).language));
+
     int exitCode = exitcode::Success;
     const std::optional<ServeOptions> options = serveOptions(arguments, &exitCode);
     if (!options)

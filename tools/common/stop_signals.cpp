@@ -54,6 +54,17 @@ int StopSignals::catchNow()
 #endif
 }
 
+void StopSignals::hold()
+{
+#ifdef Q_OS_UNIX
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+#endif
+}
+
 bool StopSignals::pending()
 {
 #ifdef Q_OS_UNIX

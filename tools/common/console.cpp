@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "files/line_writer.h"
+#include "protocol/reply_decoding.h"
 
 #include <QCoreApplication>
 
@@ -59,12 +60,20 @@ void printLine(const QString &line)
 
 void printError(const QString &message)
 {
-    printText(stderr, QStringLiteral("co2ctl: ") + message + '\n');
+    printText(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + message + '\n');
 }
 
 void printTrace(const QString &line)
 {
     printText(stderr, line + '\n');
+}
+
+QString traceLine(const QDateTime &time, bool sent, const QByteArray &bytes)
+{
+    return time.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' +
+           (sent ? QCoreApplication::translate("OutputFormat", "发送")
+                 : QCoreApplication::translate("OutputFormat", "接收")) +
+           replyText(bytes);
 }
 
 QString lineName(const QString &port, const QString &device)
@@ -85,6 +94,14 @@ void watchOutput(int stopFd, std::function<void()> lostThen)
     standardOutput().setStopDescriptor(stopFd);
     standardError().setStopDescriptor(stopFd);
     whenLost = std::move(lostThen);
+}
+
+void endForLostOutput()
+{
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(exitcode::OutputFailed); },
+            Qt::QueuedConnection);
 }
 
 bool outputLost()

@@ -16,7 +16,7 @@
 class Metrics;
 class MqttClient;
 
-// co2ctl serve: the sweep over the line, what is known of each sensor, and where it goes (the
+// co2serve: the sweep over the line, what is known of each sensor, and where it goes (the
 // MQTT broker with Home Assistant's discovery, the Prometheus metrics). Says every change of
 // state in one line on standard error.
 class Service : public QObject

@@ -1,0 +1,240 @@
+#include "serve_options.h"
+
+#include "mqtt_payloads.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kLowestInterval = 10;
+constexpr int kHighestInterval = 3600000;
+constexpr int kHighestTcpPort = 65535;
+
+// What only means something with a broker.
+const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "mqtt-password-file",
+                                 "mqtt-cafile", "mqtt-cert",      "mqtt-key",  "mqtt-qos",
+                                 "mqtt-topic",  "ha-prefix",      "no-ha"};
+
+// The messages' context for translators.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(ServeOptions)
+};
+
+// A topic base or prefix: a trailing slash dropped, no wildcard, not the broker's own.
+std::function<QString(MqttSettings &, const GivenOption &)> topicTaker(QString MqttSettings::*field)
+{
+    return [field](MqttSettings &m, const GivenOption &g) {
+        QString value = g.value;
+        while (value.endsWith('/'))
+            value.chop(1);
+        if (const QString problem = topicBaseProblem(value); !problem.isEmpty())
+            return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, g.value, problem);
+        m.*field = value;
+        return QString();
+    };
+}
+
+// A password is never taken where others may read it (the process list, a shared file).
+QString refusePassword(MqttSettings &, const GivenOption &g)
+{
+    if (g.origin.file.isEmpty())
+        return Texts::tr("密码不从命令行或配置文件读取：请用 --mqtt-password-file 指定密码文件");
+    return Texts::tr("密码不写在配置文件中，请用 mqtt-password-file");
+}
+
+OptionList<MqttSettings> mqttOptions()
+{
+    using M = MqttSettings;
+    return {
+        textOption<M>(QStringLiteral("mqtt-host"), &M::host),
+        wholeNumberOption<M>(QStringLiteral("mqtt-port"), 1, kHighestTcpPort, &M::port),
+        textOption<M>(QStringLiteral("mqtt-client-id"), &M::clientId),
+        textOption<M>(QStringLiteral("mqtt-user"), &M::user),
+        textOption<M>(QStringLiteral("mqtt-password-file"), &M::passwordFile),
+        {QStringLiteral("mqtt-password"), OptionKind::Refused, refusePassword},
+        textOption<M>(QStringLiteral("mqtt-cafile"), &M::caFile),
+        textOption<M>(QStringLiteral("mqtt-cert"), &M::certFile),
+        textOption<M>(QStringLiteral("mqtt-key"), &M::keyFile),
+        wholeNumberOption<M>(QStringLiteral("mqtt-qos"), 0, 1, &M::qos),
+        {QStringLiteral("mqtt-topic"), OptionKind::Value, topicTaker(&M::topicBase)},
+        {QStringLiteral("ha-prefix"), OptionKind::Value, topicTaker(&M::haPrefix)},
+        {QStringLiteral("no-ha"), OptionKind::Flag,
+         [](M &m, const GivenOption &) {
+             m.homeAssistant = false;
+             return QString();
+         }},
+    };
+}
+
+// "127.0.0.1:9101" or "[::1]:9101": an address (not a host name) and a port.
+QString takeMetricsListen(ServeOptions &o, const GivenOption &g)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\[([^\\]]+)\\]|([^:]+)):(\\d{1,5})$"));
+    const auto match = form.match(g.value);
+    const bool bracketed = match.hasMatch() && !match.captured(2).isEmpty();
+    const QHostAddress address(bracketed ? match.captured(2) : match.captured(3));
+    const int port = match.captured(4).toInt();
+    const bool family = bracketed ? address.protocol() == QAbstractSocket::IPv6Protocol
+                                  : address.protocol() == QAbstractSocket::IPv4Protocol;
+    if (!match.hasMatch() || address.isNull() || !family || port < 1 || port > kHighestTcpPort)
+        return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
+                         "127.0.0.1:9101 或 [::1]:9101")
+            .arg(g.value);
+    const QString host = address.toString();
+    o.metricsListen =
+        (bracketed ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(port);
+    return {};
+}
+
+QString takeConfigFile(ServeOptions &o, const GivenOption &g)
+{
+    o.configFile = g.value;
+    return nonEmpty(g);
+}
+
+// co2serve's options: those of the line, then its own. A new option is one entry here.
+const OptionTable<ServeOptions> &optionTable()
+{
+    using S = ServeOptions;
+    static const OptionTable<S> table{
+        optionsOfPart<S, LineOptions>(lineOptions(), [](S &o) -> LineOptions & { return o.line; }),
+        optionsOfPart<S, std::vector<std::uint8_t>>(
+            {addressListOption()}, [](S &o) -> std::vector<std::uint8_t> & { return o.addresses; }),
+        optionsOfPart<S, MqttSettings>(mqttOptions(),
+                                       [](S &o) -> MqttSettings & { return o.mqtt; }),
+        {
+            wholeNumberOption<S>(QStringLiteral("interval"), kLowestInterval, kHighestInterval,
+                                 &S::intervalMs),
+            {QStringLiteral("metrics-listen"), OptionKind::Value, takeMetricsListen},
+            {QStringLiteral("config"), OptionKind::Value, takeConfigFile, false},
+            commandLineFlag<S>(QStringLiteral("help")),
+            commandLineFlag<S>(QStringLiteral("version")),
+        }};
+    return table;
+}
+
+// The rules between options, once both the file and the command line are taken.
+QString together(const ServeOptions &o, const QSet<QString> &given)
+{
+    const MqttSettings &m = o.mqtt;
+    if (!m.enabled()) {
+        for (const QString &name : kBrokerOnly)
+            if (given.contains(name))
+                return Texts::tr("选项 --%1 需要 --mqtt-host").arg(name);
+        if (o.metricsListen.isEmpty())
+            return Texts::tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布");
+    }
+    if (!m.passwordFile.isEmpty() && m.user.isEmpty())
+        return Texts::tr("选项 --mqtt-password-file 需要 --mqtt-user");
+    if (m.certFile.isEmpty() != m.keyFile.isEmpty())
+        return Texts::tr("选项 --mqtt-cert 和 --mqtt-key 须同时给出");
+    if (!m.certFile.isEmpty() && m.caFile.isEmpty())
+        return Texts::tr("选项 --mqtt-cert 需要 --mqtt-cafile（TLS）");
+    return {};
+}
+
+} // namespace
+
+ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
+                                   const QStringList &commandLine, const QString &hostName)
+{
+    const OptionTable<ServeOptions> &table = optionTable();
+    const SplitCommandLine line = splitCommandLine(commandLine, table.onCommandLine());
+    ServeArguments parsed;
+    parsed.language = languageGiven(line.options);
+    parsed.help = isGiven(line.options, QStringLiteral("help"));
+    parsed.version = !parsed.help && isGiven(line.options, QStringLiteral("version"));
+    if (parsed.help || parsed.version)
+        return parsed;
+    parsed.error = line.error;
+    if (parsed.error.isEmpty() && !line.words.isEmpty())
+        parsed.error = Texts::tr("多余的参数 \"%1\"").arg(line.words.first());
+    const QList<GivenOption> given = fromFile + line.options;
+    ServeOptions options;
+    options.mqtt.topicBase = defaultTopicBase(hostName);
+    if (parsed.error.isEmpty())
+        parsed.error = table.take(options, given);
+    if (options.mqtt.clientId.isEmpty())
+        options.mqtt.clientId = QStringLiteral("co2ctl-") + nodeId(options.mqtt.topicBase);
+    if (parsed.error.isEmpty())
+        parsed.error = together(options, givenNames(given));
+    if (parsed.error.isEmpty())
+        parsed.options = options;
+    return parsed;
+}
+
+OptionKinds serveFileKinds()
+{
+    return optionTable().inFiles();
+}
+
+QString configFileArgument(const QStringList &commandLine)
+{
+    const SplitCommandLine line = splitCommandLine(commandLine, optionTable().onCommandLine());
+    return lastValue(line.options, QStringLiteral("config")).value_or(QString());
+}
+
+QString serveHelpText()
+{
+    return QCoreApplication::translate(
+        "ServeOptions",
+        "用法: co2serve [选项]（co2ctl serve [选项] 与之相同）\n"
+        "长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）\n"
+        "和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。\n"
+        "\n"
+        "串口与轮询:\n"
+        "  --port P              串口: COMn 或设备路径（如 /dev/serial/by-id/...）；缺省为 "
+        "comm.set 的串口\n"
+        "  --baud B              波特率（缺省为 comm.set 的波特率，否则 9600）\n"
+        "  --settings-dir DIR    在 DIR 中找 comm.set 和 COMn 链接\n"
+        "  --address LIST        设备地址: 1,2,5、1-10 或混合（1-247，缺省 1）\n"
+        "  --function F          读功能码 3 或 4（缺省 3）\n"
+        "  --interval MS         每轮（所有地址各读一次）的周期 10-3600000 毫秒（缺省 10000）；\n"
+        "                        一轮超过周期时下一轮立即开始\n"
+        "  --timeout MS          等待应答的时间 10-60000 毫秒（缺省 1000）\n"
+        "  --retries N           无应答或应答有误时重发的次数 0-100（缺省 0）\n"
+        "\n"
+        "MQTT（给出 --mqtt-host 时启用）:\n"
+        "  --mqtt-host HOST      代理的主机名或地址\n"
+        "  --mqtt-port N         端口（缺省 1883，TLS 时 8883）\n"
+        "  --mqtt-client-id ID   客户端标识（缺省 co2ctl-<节点名>）\n"
+        "  --mqtt-user USER      用户名\n"
+        "  --mqtt-password-file F  密码文件（第一行为密码；文件不得让其他用户读写）；\n"
+        "                        密码不从命令行或配置文件读取\n"
+        "  --mqtt-cafile F       CA 证书：给出时用 TLS 连接并校验代理的证书和主机名\n"
+        "  --mqtt-cert F         客户端证书（与 --mqtt-key 一起）\n"
+        "  --mqtt-key F          客户端私钥（文件不得让其他用户读写）\n"
+        "  --mqtt-qos 0|1        发布的 QoS（缺省 1）\n"
+        "  --mqtt-topic BASE     主题前缀（缺省 co2panel/<主机名>）\n"
+        "  --ha-prefix P         Home Assistant 自动发现前缀（缺省 homeassistant）\n"
+        "  --no-ha               不发布 Home Assistant 自动发现配置\n"
+        "\n"
+        "Prometheus:\n"
+        "  --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）\n"
+        "\n"
+        "其他:\n"
+        "  --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；\n"
+        "                        命令行上的选项优先\n"
+        "  --verbose             另外输出串口和 MQTT 的每条通信\n"
+        "  --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）\n"
+        "  --help, -h            本说明\n"
+        "  --version             版本\n"
+        "\n"
+        "标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。\n"
+        "SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。\n"
+        "\n"
+        "退出状态:\n"
+        "  0  正常停止\n"
+        "  1  用法错误（选项、配置文件、密码或证书文件）\n"
+        "  2  启动时无法打开串口\n"
+        "  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听\n"
+        "\n"
+        "示例:\n"
+        "  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost\n"
+        "  co2serve --config /etc/co2panel/serve.conf\n"
+        "\n"
+        "完整说明: man co2serve，或 /usr/share/doc/co2panel/service.md\n");
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "given_options.h"
+#include "line_options.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Where and how the service publishes to an MQTT broker. The password itself is not here: it
+// is read from passwordFile when the service starts.
+struct MqttSettings
+{
+    QString host; // empty: no MQTT
+    int port = 0; // 0: 1883, or 8883 with TLS
+    QString clientId;
+    QString user;
+    QString passwordFile;
+    QString caFile; // given: TLS
+    QString certFile;
+    QString keyFile;
+    int qos = 1;
+    QString topicBase; // without a trailing slash
+    bool homeAssistant = true;
+    QString haPrefix = QStringLiteral("homeassistant");
+
+    bool enabled() const { return !host.isEmpty(); }
+    bool tls() const { return !caFile.isEmpty(); }
+    int brokerPort() const { return port != 0 ? port : tls() ? 8883 : 1883; }
+};
+
+// co2serve's options, every value checked.
+struct ServeOptions
+{
+    LineOptions line; // port, baud, settings folder, function, time-out, retries, verbose
+    std::vector<std::uint8_t> addresses{1};
+    int intervalMs = 10000;
+    MqttSettings mqtt;
+    QString metricsListen; // "127.0.0.1:9101" or "[::1]:9101"; empty: no metrics
+    QString configFile;    // --config; empty: none
+};
+
+struct ServeArguments
+{
+    std::optional<ServeOptions> options; // nothing with --help, --version or an error
+    bool help = false;
+    bool version = false;
+    QString error; // one line that names the option at fault, and where it was given
+    // --language; nothing when not given or not zh|en. Known also with --help or an error, so
+    // that they can be said in it.
+    std::optional<Language> language;
+};
+
+// Every option checked and taken by its one declaration: those of the configuration file first,
+// then those of the command line, which win; then the rules between options, once. `hostName`
+// makes the default topic base.
+ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
+                                   const QStringList &commandLine, const QString &hostName);
+
+// The keys a configuration file may hold, and how each is written.
+OptionKinds serveFileKinds();
+
+// The value of --config on the command line; empty when there is none.
+QString configFileArgument(const QStringList &commandLine);
+
+QString serveHelpText();
