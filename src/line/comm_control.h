@@ -51,6 +51,9 @@ class CommControl : public QObject
     virtual bool setOutput(const QByteArray &bytes) = 0;
     // Takes every waiting byte out of the buffer.
     virtual QByteArray Input() = 0;
+    // Hears at once what the driver holds unseen (the component may let bytes wait there until
+    // enough have come), as a time-out must before it judges.
+    virtual void takeWaiting() {}
 
     // The code of the condition being reported by the current OnComm event.
     virtual int CommEvent() const = 0;

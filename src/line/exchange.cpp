@@ -39,14 +39,17 @@ void Exchange::cancel()
     timer_.stop();
     quiet_.stop();
     matcher_.forget();
+    line_.setWakeCount(1);
 }
 
 void Exchange::attempt()
 {
     ++attempts_;
+    ++attemptSerial_;
     attemptStart_ = clock_.elapsed();
     // What comes before the request answers nothing of it, nor of the attempt before.
     matcher_.forget();
+    replyLength_ = 0;
     sendWhenQuiet();
 }
 
@@ -67,13 +70,21 @@ void Exchange::send()
 {
     matcher_.forget();
     heard_.clear();
+    heardCount_ = 0;
     const QByteArray frame(reinterpret_cast<const char *>(request_.data()),
                            qsizetype(request_.size()));
     // A frame that did not go out is not answered: the time-out tells.
     line_.send(frame);
+    replyLength_ = replyLength(request_);
+    awaitRest();
     const qint64 now = clock_.elapsed();
     timer_.start(timeoutMs_);
     take(matcher_.sent(request_, now, timeoutMs_));
+}
+
+void Exchange::awaitRest()
+{
+    line_.setWakeCount(int(std::max<qsizetype>(bytesToAwait(replyLength_, heardCount_), 1)));
 }
 
 void Exchange::onReceived(const QByteArray &bytes)
@@ -82,13 +93,24 @@ void Exchange::onReceived(const QByteArray &bytes)
         return;
     if (heard_.size() < kMostHeard)
         heard_.append(bytes.left(kMostHeard - heard_.size()));
-    take(matcher_.received(bytes, clock_.elapsed()));
+    heardCount_ += bytes.size();
+    const quint64 attempt = attemptSerial_;
+    take(takingUnseen_ ? matcher_.receivedUnseen(bytes, clock_.elapsed())
+                       : matcher_.received(bytes, clock_.elapsed()));
+    if (running_ && attempt == attemptSerial_)
+        awaitRest();
 }
 
 void Exchange::onTimeout()
 {
     if (!running_)
         return;
+    const quint64 attempt = attemptSerial_;
+    takingUnseen_ = true;
+    line_.takeWaiting();
+    takingUnseen_ = false;
+    if (!running_ || attempt != attemptSerial_)
+        return; // what waited settled it
     take(matcher_.expire(clock_.elapsed()));
     // A timer that fired a moment before the deadline on the matcher's clock tries again.
     if (const auto deadline = matcher_.nextDeadline(); running_ && deadline)
@@ -122,6 +144,7 @@ void Exchange::settle(const Judgement &j)
     }
     running_ = false;
     matcher_.forget();
+    line_.setWakeCount(1); // between requests, every byte as it comes
     ExchangeOutcome outcome;
     outcome.verdict = j.verdict;
     // An answer or an exception is its frame; otherwise whatever came is what there is to show.

@@ -31,6 +31,10 @@ struct ExchangeOutcome
 // Every frame, the first and each retry, goes once the line has been quiet for the silence
 // between frames; a line that does not fall quiet within the time-out gets it all the same. The
 // time-out counts from the sending.
+//
+// The line is told how many bytes to wait for: an exception reply's length, then the rest of the
+// answer; between requests, each byte as it comes. At the time-out what waits in the driver
+// unseen is taken and judged first.
 class Exchange : public QObject
 {
     Q_OBJECT
@@ -54,6 +58,7 @@ class Exchange : public QObject
     void attempt();
     void sendWhenQuiet();
     void send();
+    void awaitRest();
     void onReceived(const QByteArray &bytes);
     void onTimeout();
     void take(const ReplyMatcher::Judgements &judgements);
@@ -63,9 +68,13 @@ class Exchange : public QObject
     int timeoutMs_;
     int retries_;
     int attempts_ = 0;
+    quint64 attemptSerial_ = 0; // every attempt's own, across requests
     bool running_ = false;
+    bool takingUnseen_ = false; // bytes now received waited in the driver until the time-out
     RequestFrame request_{};
-    QByteArray heard_; // what came in this attempt
+    qsizetype replyLength_ = 0;
+    QByteArray heard_;         // what came in this attempt
+    qsizetype heardCount_ = 0; // how many bytes came in this attempt
     ReplyMatcher matcher_;
     QElapsedTimer clock_;
     qint64 attemptStart_ = 0;

@@ -2,16 +2,16 @@
 
 #include "baud_rates.h"
 #include "ports/port_names.h"
+#include "protocol/reply_matcher.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #ifdef Q_OS_WIN
 #include <QSerialPortInfo>
-
-#include <algorithm>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -57,6 +57,7 @@ bool SerialComm::setSettings(const QString &settings)
 bool SerialComm::setPortOpen(bool open)
 {
     if (!open) {
+        replyLength_ = 0;
         stopWatching();
         discarding_ = true;
         line_.close(); // what came before the close is still heard
@@ -79,6 +80,10 @@ bool SerialComm::setPortOpen(bool open)
         const QFileInfo entryInfo(entry);
         awaitedPath_ = entryInfo.exists() || entryInfo.isSymLink() ? entry : device;
     }
+    if (opened) {
+        replyLength_ = 0; // nothing sent on it yet
+        awaitBytes();
+    }
     if (opened && awaitingDevice()) {
         stopWatching();
         emit reopened();
@@ -100,6 +105,15 @@ QString SerialComm::openFailureReason() const
     return tr("%1，等待重新接入").arg(away);
 }
 
+int SerialComm::InBufferCount() const
+{
+    // Bytes the line lets wait in the driver are waiting all the same. Those that reach the
+    // count it wakes for are on their way in: they count once heard, with the event they raise.
+    const qsizetype inDriver =
+        lent_ ? 0 : std::min<qsizetype>(line_.bytesWaiting(), line_.wakeCount() - 1);
+    return int(input_.size() + inDriver);
+}
+
 bool SerialComm::setInBufferCount(int count)
 {
     if (count != 0)
@@ -108,6 +122,7 @@ bool SerialComm::setInBufferCount(int count)
     line_.takeWaiting(); // what the driver holds is discarded too, but heard first
     discarding_ = false;
     input_.clear();
+    awaitBytes();
     return true;
 }
 
@@ -141,6 +156,7 @@ bool SerialComm::setRThreshold(int threshold)
         return false;
     rThreshold_ = threshold;
     scheduleThresholdCheck(); // bytes may already wait
+    awaitBytes();
     return true;
 }
 
@@ -154,7 +170,17 @@ bool SerialComm::setSThreshold(int threshold)
 
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
-    return !lent_ && line_.send(bytes);
+    if (lent_ || !line_.send(bytes))
+        return false;
+    RequestFrame request{};
+    replyLength_ = 0;
+    if (bytes.size() == qsizetype(request.size())) {
+        std::copy(bytes.begin(), bytes.end(), request.begin());
+        replyLength_ = replyLength(request);
+    }
+    replyHeard_ = 0;
+    awaitBytes();
+    return true;
 }
 
 int SerialComm::msUntilQuiet() const
@@ -166,28 +192,60 @@ void SerialComm::setLineLent(bool lent)
 {
     lent_ = lent;
     input_.clear(); // what waited was the window's before, and is the exchange's after
+    replyLength_ = 0;
+    if (lent)
+        line_.setWakeCount(1); // the borrower says what it awaits
+    else
+        awaitBytes();
 }
 
 QByteArray SerialComm::Input()
 {
     if (!line_.isOpen())
         return {};
-    if (inputLen_ == 0 || inputLen_ >= input_.size())
-        return std::exchange(input_, {});
-    QByteArray bytes = input_.left(inputLen_);
-    input_.remove(0, inputLen_);
+    QByteArray bytes;
+    if (inputLen_ == 0 || inputLen_ >= input_.size()) {
+        bytes = std::exchange(input_, {});
+    } else {
+        bytes = input_.left(inputLen_);
+        input_.remove(0, inputLen_);
+    }
+    awaitBytes();
     return bytes;
+}
+
+void SerialComm::takeWaiting()
+{
+    if (!lent_)
+        line_.takeWaiting();
 }
 
 void SerialComm::onReceived(const QByteArray &bytes)
 {
     if (lent_)
         return;
+    replyHeard_ += bytes.size();
     emit bytesReceived(bytes);
-    if (discarding_)
+    if (!discarding_) {
+        input_.append(bytes);
+        checkThreshold();
+    }
+    awaitBytes();
+}
+
+// Tells the line how many bytes to wait for before it wakes: those that reach the threshold, and
+// those that can make the reply whole. With neither, the count stays as it is.
+void SerialComm::awaitBytes()
+{
+    if (lent_ || !line_.isOpen())
         return;
-    input_.append(bytes);
-    checkThreshold();
+    qsizetype count = 0;
+    if (rThreshold_ > 0 && input_.size() < rThreshold_)
+        count = rThreshold_ - input_.size();
+    if (const qsizetype reply = bytesToAwait(replyLength_, replyHeard_); reply > 0)
+        count = count > 0 ? std::min(count, reply) : reply;
+    if (count > 0)
+        line_.setWakeCount(int(std::min<qsizetype>(count, SerialLine::MostAwaited)));
 }
 
 void SerialComm::scheduleThresholdCheck()

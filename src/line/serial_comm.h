@@ -12,6 +12,11 @@
 // handlers set, with their meanings. When the device of the open port goes away, it looks twice
 // a second for the COMn entry the port was opened through (resolved afresh each time: a by-id
 // link comes back with the adapter), or for the device itself, and says when it is back.
+//
+// The line wakes it only when the receive threshold can be reached, or when the reply to the
+// request sent last can be whole (an exception reply first), so that the window's judge of
+// every byte hears a reply the moment it is there; until then bytes wait in the driver, and
+// count as waiting.
 class SerialComm : public CommControl
 {
     Q_OBJECT
@@ -25,7 +30,7 @@ class SerialComm : public CommControl
     QString Settings() const override { return settings_; }
     bool PortOpen() const override { return line_.isOpen(); }
     bool setPortOpen(bool open) override;
-    int InBufferCount() const override { return int(input_.size()); }
+    int InBufferCount() const override;
     bool setInBufferCount(int count) override;
     int OutBufferCount() const override { return int(line_.bytesToWrite()); }
     bool setOutBufferCount(int count) override;
@@ -39,6 +44,7 @@ class SerialComm : public CommControl
     bool setSThreshold(int threshold) override;
     bool setOutput(const QByteArray &bytes) override;
     QByteArray Input() override;
+    void takeWaiting() override;
     int CommEvent() const override { return commEvent_; }
 
     int msUntilQuiet() const override;
@@ -64,6 +70,7 @@ class SerialComm : public CommControl
     void onReceived(const QByteArray &bytes);
     void scheduleThresholdCheck();
     void checkThreshold();
+    void awaitBytes();
     void raise(int event);
     void onLost();
     void lookForDevice();
@@ -71,7 +78,9 @@ class SerialComm : public CommControl
 
     QString portDirectory_;
     SerialLine line_;
-    QByteArray input_; // the receive buffer
+    QByteArray input_;          // the receive buffer
+    qsizetype replyLength_ = 0; // of the answer to the request sent last; 0: none awaited
+    qsizetype replyHeard_ = 0;  // bytes heard since it went out
     int commPort_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");
     qint32 baudRate_ = 9600;

@@ -6,9 +6,15 @@
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+// The kernel's own terminal settings, set with one ioctl (the C library's tcsetattr reads them
+// back twice around it).
+#include <asm/termbits.h>
 #endif
 
 QString resolvedDevice(const QString &path)
@@ -52,6 +58,8 @@ bool SerialLine::open(const QString &path, qint32 baudRate)
     }
 #endif
     openFailure_ = OpenFailure::None;
+    appliedWakeCount_ = 0; // Qt's own settings wake at every byte
+    applyWakeCount();
     return true;
 }
 
@@ -59,18 +67,22 @@ void SerialLine::close()
 {
     if (!port_.isOpen())
         return;
-    readAll(); // what came before the close is still handed on
+    readWaiting(); // what came before the close is still handed on
     port_.close();
+    appliedWakeCount_ = 0;
 }
 
 bool SerialLine::setBaudRate(qint32 baudRate)
 {
     if (!port_.isOpen())
         return port_.setBaudRate(baudRate);
-    if (port_.setBaudRate(baudRate))
-        return true;
-    port_.clearError();
-    return false;
+    const bool set = port_.setBaudRate(baudRate);
+    if (!set)
+        port_.clearError();
+    // Qt writes the terminal's settings afresh, its own wake-up count with them.
+    appliedWakeCount_ = 0;
+    applyWakeCount();
+    return set;
 }
 
 bool SerialLine::send(const QByteArray &bytes)
@@ -131,18 +143,60 @@ void SerialLine::noteHeard()
 
 void SerialLine::takeWaiting()
 {
+    readWaiting();
+}
+
+void SerialLine::readWaiting()
+{
     if (!port_.isOpen())
         return;
     readAll();
 #ifdef Q_OS_UNIX
-    // Bytes the driver holds but QSerialPort has not read yet; the port is non-blocking.
+    // Bytes the driver holds but QSerialPort has not read yet. The port is non-blocking, and such
+    // a read returns what is there, however few.
     char chunk[256];
     for (;;) {
         const auto got = ::read(port_.handle(), chunk, sizeof chunk);
         if (got <= 0)
             break;
-        emit received(QByteArray(chunk, got));
+        hear(QByteArray(chunk, got));
     }
+#endif
+}
+
+void SerialLine::setWakeCount(int count)
+{
+    wakeCount_ = std::clamp(count, 1, MostAwaited);
+    applyWakeCount();
+}
+
+qsizetype SerialLine::bytesWaiting() const
+{
+    if (!port_.isOpen())
+        return 0;
+    qsizetype waiting = port_.bytesAvailable();
+#ifdef Q_OS_UNIX
+    int inDriver = 0;
+    if (::ioctl(port_.handle(), FIONREAD, &inDriver) == 0)
+        waiting += inDriver;
+#endif
+    return waiting;
+}
+
+void SerialLine::applyWakeCount()
+{
+#ifdef Q_OS_LINUX
+    // poll() reports a terminal readable once VMIN bytes wait, when VTIME is 0 (with a time it
+    // reports the first byte); a non-blocking read still returns whatever waits.
+    if (!port_.isOpen() || appliedWakeCount_ == wakeCount_)
+        return;
+    termios settings{};
+    if (::ioctl(port_.handle(), TCGETS, &settings) != 0)
+        return;
+    settings.c_cc[VMIN] = cc_t(wakeCount_);
+    settings.c_cc[VTIME] = 0;
+    if (::ioctl(port_.handle(), TCSETS, &settings) == 0)
+        appliedWakeCount_ = wakeCount_;
 #endif
 }
 
@@ -158,7 +212,23 @@ void SerialLine::readAll()
         return;
     const QByteArray bytes = port_.readAll();
     if (!bytes.isEmpty())
-        emit received(bytes);
+        hear(bytes);
+}
+
+// Every byte received passes here, once, in order.
+void SerialLine::hear(const QByteArray &bytes)
+{
+    emit received(bytes);
+}
+
+bool SerialLine::hungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd device{port_.handle(), POLLIN, 0};
+    return ::poll(&device, 1, 0) < 0 || (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }
 
 void SerialLine::onError(QSerialPort::SerialPortError error)
@@ -168,8 +238,15 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
     port_.clearError();
     if (!port_.isOpen())
         return;
+    if (error == QSerialPort::ResourceError && !hungUp()) {
+        // Woken for bytes that takeWaiting() took in the same turn of the event loop: the read
+        // found none. Qt stopped reading at the error; it reads on.
+        port_.setReadBufferSize(port_.readBufferSize());
+        return;
+    }
     // A vanished device keeps reporting the error as fast as it can: close at the first one.
-    readAll();
+    readWaiting();
     port_.close();
+    appliedWakeCount_ = 0;
     emit lost();
 }

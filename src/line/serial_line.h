@@ -15,6 +15,10 @@
 // received handed on once in order, and the device's going away told. It knows when it was last
 // busy, so that a frame can wait for the silence the line needs before it.
 //
+// Bytes are handed on once as many as the line was told to wait for are there (on Linux the
+// driver wakes the reader only then, so a reply that trickles in at the baud rate costs one wake
+// rather than one a byte); takeWaiting() takes fewer at once, as a time-out must.
+//
 // Sending and taking what waits are virtual, so that tests can put a line in memory under the
 // exchange.
 class SerialLine : public QObject
@@ -51,6 +55,17 @@ class SerialLine : public QObject
     // when it has been already (or the line is closed: nothing can be sent then).
     std::chrono::microseconds untilQuiet() const;
 
+    // How many bytes must wait before they are handed on: 1 (each as it comes, the start) to
+    // MostAwaited. Kept until changed, across a close and a change of speed.
+    void setWakeCount(int count);
+    // The count the open device holds: 1 where the terminal cannot be told (not Linux).
+    int wakeCount() const { return appliedWakeCount_ > 0 ? appliedWakeCount_ : 1; }
+    // Received bytes the line holds but has not handed on yet.
+    qsizetype bytesWaiting() const;
+
+    // The terminal wakes a reader for at most this many bytes (VMIN is one byte).
+    static constexpr int MostAwaited = 255;
+
   signals:
     void sent(const QByteArray &bytes);
     void received(const QByteArray &bytes);
@@ -63,6 +78,10 @@ class SerialLine : public QObject
     void readAll();
     void noteSent(qsizetype bytes);
     void noteHeard();
+    void readWaiting();
+    void hear(const QByteArray &bytes);
+    void applyWakeCount();
+    bool hungUp() const;
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
@@ -70,6 +89,8 @@ class SerialLine : public QObject
     QString device_;
     OpenFailure openFailure_ = OpenFailure::None;
     Clock::time_point busyUntil_; // the last byte heard, or the end of the last byte sent
+    int wakeCount_ = 1;
+    int appliedWakeCount_ = 0; // what the device holds; 0: not known
 };
 
 // The device a path leads to: links followed; the path itself when nothing is there.

@@ -71,7 +71,8 @@ void PendingRequests::onSent(const QByteArray &bytes)
 
 void PendingRequests::onReceived(const QByteArray &bytes)
 {
-    publish(matcher_.received(bytes, clock_.elapsed()));
+    const qint64 now = clock_.elapsed();
+    publish(takingUnseen_ ? matcher_.receivedUnseen(bytes, now) : matcher_.received(bytes, now));
 }
 
 void PendingRequests::onEvent()
@@ -84,6 +85,10 @@ void PendingRequests::onEvent()
 
 void PendingRequests::onTimeout()
 {
+    // The line wakes only once a reply can be whole: what waits unseen came before the time-out.
+    takingUnseen_ = true;
+    comm_.takeWaiting();
+    takingUnseen_ = false;
     armedFor_.reset();
     publish(matcher_.expire(clock_.elapsed()));
 }

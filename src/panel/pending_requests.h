@@ -67,6 +67,7 @@ class PendingRequests : public QObject
     QElapsedTimer clock_;
     QTimer timer_;
     std::optional<qint64> armedFor_; // the deadline the timer is set for
+    bool takingUnseen_ = false;      // bytes now received waited in the driver until a time-out
     std::optional<QByteArray> answer_;
     std::vector<QByteArray> uploads_;
 };

@@ -41,6 +41,8 @@ constexpr int ParameterReadReplyLength = readReplyLength(1); // 7
 constexpr int ParameterWriteReplyLength = 6;                 // the receive threshold of a write
 constexpr int AddressReplyLength = 7;
 constexpr int AddressReplyThreshold = 6;
+constexpr int ExceptionReplyLength = 5; // address, function | 0x80, exception code, CRC
+constexpr int EchoReplyLength = 8;      // a single write's echo
 constexpr int UploadRegisters = 3;
 constexpr int UploadReplyLength = readReplyLength(UploadRegisters); // 11
 

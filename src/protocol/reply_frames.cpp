@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr qsizetype kExceptionLength = 5;
-constexpr qsizetype kEchoLength = 8;
 
 // The frame length told by the bytes at `data` (see replyFrameLength); 0 when too few to tell.
 qsizetype frameLengthAt(const std::uint8_t *data, qsizetype available)
@@ -17,9 +15,9 @@ qsizetype frameLengthAt(const std::uint8_t *data, qsizetype available)
         return 0;
     const std::uint8_t function = data[1];
     if (function & modbus::ExceptionFlag)
-        return kExceptionLength;
+        return modbus::ExceptionReplyLength;
     if (function == 5 || function == 6 || function == 15 || function == 16)
-        return kEchoLength;
+        return modbus::EchoReplyLength;
     if (available < modbus::HeaderLength)
         return 0;
     return modbus::HeaderLength + data[2] + modbus::CrcLength;

@@ -78,6 +78,35 @@ bool expectsAnswer(const RequestFrame &request)
     return request[0] != 0;
 }
 
+qsizetype replyLength(const RequestFrame &request)
+{
+    if (!expectsAnswer(request))
+        return 0;
+    const std::uint8_t function = request[1];
+    if (function == modbus::ReadAddress ||
+        (function == modbus::WriteSingleRegister && isAddressChange(request)))
+        return modbus::AddressReplyThreshold; // the whole address reply: 6 bytes
+    switch (function) {
+    case 5:
+    case modbus::WriteSingleRegister:
+    case 15:
+    case 16: return modbus::EchoReplyLength;
+    default: break;
+    }
+    if (isWriteFunction(function))
+        return 0; // answered by nothing taken for an answer
+    const int data = readByteCount(request);
+    return data <= 255 ? modbus::HeaderLength + data + modbus::CrcLength : 0;
+}
+
+qsizetype bytesToAwait(qsizetype length, qsizetype heard)
+{
+    if (heard >= length)
+        return 0;
+    const qsizetype shortest = std::min<qsizetype>(length, modbus::ExceptionReplyLength);
+    return heard < shortest ? shortest - heard : length - heard;
+}
+
 bool answers(const RequestFrame &request, const QByteArray &frame)
 {
     if (!expectsAnswer(request) || frame.size() < 4 || !isWhole(frame))
@@ -93,7 +122,7 @@ bool answers(const RequestFrame &request, const QByteArray &frame)
 
 bool refuses(const RequestFrame &request, const QByteArray &frame)
 {
-    if (!expectsAnswer(request) || frame.size() != 5 || !isWhole(frame))
+    if (!expectsAnswer(request) || frame.size() != modbus::ExceptionReplyLength || !isWhole(frame))
         return false;
     if (at(frame, 1) != (request[1] | modbus::ExceptionFlag))
         return false;
@@ -187,6 +216,13 @@ ReplyMatcher::Judgements ReplyMatcher::received(const QByteArray &bytes, qint64 
         break;
     }
     return out;
+}
+
+ReplyMatcher::Judgements ReplyMatcher::receivedUnseen(const QByteArray &bytes, qint64 nowMs)
+{
+    // Just before the first time-out due, unless the timer came early.
+    const auto due = nextDeadline();
+    return received(bytes, due ? std::min(nowMs, *due - 1) : nowMs);
 }
 
 ReplyMatcher::Judgements ReplyMatcher::expire(qint64 nowMs)

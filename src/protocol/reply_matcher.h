@@ -29,6 +29,17 @@ bool refuses(const RequestFrame &request, const QByteArray &frame);
 // Whether a request is answered at all: a broadcast (address 0) is not.
 bool expectsAnswer(const RequestFrame &request);
 
+// How many bytes the answer to a request has: a read's address, function, byte count, data and
+// CRC; a write's echo (8); the address reply (6), also for the address change, which may be
+// answered so or by the echo. 0 when nothing can answer it (a broadcast, a read of more than a
+// frame holds).
+qsizetype replyLength(const RequestFrame &request);
+
+// How many more bytes to wait for, while a reply of `length` bytes is awaited and `heard` bytes
+// have come, before the next point at which a whole frame can be there: an exception reply's
+// length, then the answer's. 0 once as many bytes as the answer has have come.
+qsizetype bytesToAwait(qsizetype length, qsizetype heard);
+
 enum class Verdict {
     Sent,        // a request went out
     Answer,      // answers the newest request (late, when after its time-out)
@@ -88,6 +99,9 @@ class ReplyMatcher
 
     Judgements sent(const RequestFrame &request, qint64 nowMs, int timeoutMs);
     Judgements received(const QByteArray &bytes, qint64 nowMs);
+    // Bytes that waited unseen in the driver until a time-out fell due (the line wakes its reader
+    // only once a reply can be whole): they came before that time-out, and are judged so.
+    Judgements receivedUnseen(const QByteArray &bytes, qint64 nowMs);
     // The time-outs due by now.
     Judgements expire(qint64 nowMs);
     // Nothing is awaited any more and what came so far is dropped (a port closed or lost, the

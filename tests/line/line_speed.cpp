@@ -13,3 +13,13 @@ int lineSpeed(int fd)
         return -1;
     return int(settings.c_ospeed);
 }
+
+WakeSettings wakeSettings(int fd)
+{
+    struct termios settings
+    {
+    };
+    if (::ioctl(fd, TCGETS, &settings) != 0)
+        return {};
+    return {settings.c_cc[VMIN], settings.c_cc[VTIME]};
+}

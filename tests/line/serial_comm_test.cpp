@@ -35,6 +35,8 @@ class SerialCommTest : public QObject
     void receiveEvents_data();
     void receiveEvents();
     void inputTakesEveryWaitingByte();
+    void replyByteByByte_data();
+    void replyByteByByte();
     void outputGoesOutInOrder();
     void discardWaitingBytes_data();
     void discardWaitingBytes();
@@ -272,6 +274,69 @@ void SerialCommTest::inputTakesEveryWaitingByte()
     QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 2, 10000);
     QCOMPARE(replies.last(), reply);
     QCOMPARE(comm_->Input(), QByteArray());
+}
+
+// A reply that comes a byte at a time, as at the baud rate's pace: the receive event comes once,
+// at the threshold, as when it comes at once; the listeners hear it all, in few pieces, and an
+// exception, which reaches no threshold, as soon as it is whole.
+void SerialCommTest::replyByteByByte_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QByteArray>("request"); // empty: none, readings come unasked
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("mostPieces"); // the listeners hear the reply in at most so many
+
+    const QByteArray read = hex("010300000001840a");
+    QTest::newRow("measurement") << 7 << read << registerReply(1, 3, {612}) << 1 << 2;
+    QTest::newRow("three registers")
+        << 11 << hex("01030000000305cb") << registerReply(1, 3, {612, 16, 0xFFFF}) << 1 << 2;
+    QTest::newRow("exception to a measurement") << 7 << read << withCrc(hex("01 83 02")) << 0 << 1;
+    QTest::newRow("address read") << 6 << bytesOf(request("FA 25 02 00 00 01"))
+                                  << withCrc(hex("07 25 01 07")) << 1 << 2;
+    // The write's threshold is shorter than its echo: the event at 6, the rest heard after it.
+    QTest::newRow("parameter write") << 6 << bytesOf(request("01 06 0A 09 01 F4"))
+                                     << bytesOf(request("01 06 0A 09 01 F4")) << 1 << 3;
+    QTest::newRow("reading sent unasked")
+        << 11 << QByteArray() << registerReply(1, 3, {612, 16, 0xFFFF}) << 1 << 1;
+}
+
+void SerialCommTest::replyByteByByte()
+{
+    QFETCH(int, threshold);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, events);
+    QFETCH(int, mostPieces);
+
+    QVERIFY(openComm());
+    QByteArray taken; // by the one receive event
+    QSignalSpy raised(comm_.get(), &CommControl::OnComm);
+    connect(comm_.get(), &CommControl::OnComm, this, [&] {
+        taken += comm_->Input();
+        comm_->setInBufferCount(0);
+    });
+    QByteArray heard;
+    int pieces = 0;
+    connect(comm_.get(), &CommControl::bytesReceived, this, [&](const QByteArray &bytes) {
+        heard += bytes;
+        ++pieces;
+    });
+    QVERIFY(comm_->setRThreshold(threshold));
+    if (!request.isEmpty()) {
+        QVERIFY(comm_->setOutput(request));
+        QCOMPARE(pair_->read(int(request.size())), request);
+    }
+    for (const char byte : reply) {
+        QVERIFY(pair_->write(QByteArray(1, byte)));
+        QTest::qWait(3);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(heard, reply, 10000);
+    QTest::qWait(50);
+    QCOMPARE(raised.count(), events);
+    if (events > 0) // at the threshold at the earliest, and the reply's start
+        QVERIFY(taken.size() >= threshold && reply.startsWith(taken));
+    QVERIFY2(pieces <= mostPieces, qPrintable(QString::number(pieces)));
 }
 
 void SerialCommTest::outputGoesOutInOrder()

@@ -11,7 +11,7 @@ namespace {
 
 struct Step
 {
-    enum What { Send, Receive, Expire, Uploads } what;
+    enum What { Send, Receive, Unseen, Expire, Uploads } what;
     QByteArray bytes;
     qint64 at = 0;
 };
@@ -24,6 +24,11 @@ Step send(const RequestFrame &frame, qint64 at)
 Step receive(const QByteArray &bytes, qint64 at)
 {
     return {Step::Receive, bytes, at};
+}
+// Bytes taken from the driver when the timer of a time-out went off at `at`.
+Step unseen(const QByteArray &bytes, qint64 at)
+{
+    return {Step::Unseen, bytes, at};
 }
 Step expire(qint64 at)
 {
@@ -93,6 +98,10 @@ class ReplyMatcherTest : public QObject
     void answers();
     void refuses_data();
     void refuses();
+    void replyLengths_data();
+    void replyLengths();
+    void bytesToAwaitStopsAtEveryWholeFrame_data();
+    void bytesToAwaitStopsAtEveryWholeFrame();
     void verdicts_data();
     void verdicts();
     void newestWaitsUntilAnsweredOrTimedOut();
@@ -186,6 +195,74 @@ void ReplyMatcherTest::refuses()
     std::copy(request.begin(), request.end(), r.begin());
     QCOMPARE(::refuses(r, frame), refuses);
     QVERIFY(!::answers(r, frame));
+}
+
+// The length of the answer, which the line waits for: a frame of that length must be able to
+// answer the request, and none shorter.
+void ReplyMatcherTest::replyLengths_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer"); // empty: nothing answers
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("one register") << bytesOf(kReadPpm) << kPpm << 7;
+    QTest::newRow("24 input registers")
+        << bytesOf(request("02 04 00 05 00 18"))
+        << registerReply(2, 4, std::vector<std::uint16_t>(24, 7)) << 53;
+    QTest::newRow("coils: one byte per eight")
+        << bytesOf(request("01 01 00 00 00 09")) << withCrc(hex("01 01 02 FF 01")) << 7;
+    QTest::newRow("write: its echo")
+        << bytesOf(kWriteCalibration) << bytesOf(kWriteCalibration) << 8;
+    QTest::newRow("multiple write: start and count")
+        << bytesOf(request("01 10 00 00 00 02")) << withCrc(hex("01 10 00 00 00 02")) << 8;
+    QTest::newRow("address read") << bytesOf(kReadAddress) << withCrc(hex("07 25 01 07")) << 6;
+    QTest::newRow("address change: the address reply, shorter than the echo")
+        << bytesOf(kChangeAddress) << withCrc(hex("02 25 01 02")) << 6;
+    QTest::newRow("broadcast") << bytesOf(request("00 06 0A 09 01 F4")) << QByteArray() << 0;
+    QTest::newRow("more registers than a frame holds")
+        << bytesOf(request("01 03 00 00 00 80")) << QByteArray() << 0;
+    QTest::newRow("a write the matcher takes no answer for")
+        << bytesOf(request("01 16 00 00 FF 00")) << QByteArray() << 0;
+}
+
+void ReplyMatcherTest::replyLengths()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, length);
+    RequestFrame r{};
+    std::copy(request.begin(), request.end(), r.begin());
+    QCOMPARE(replyLength(r), length);
+    if (!answer.isEmpty()) {
+        QCOMPARE(answer.size(), length);
+        QVERIFY(::answers(r, answer));
+    }
+}
+
+void ReplyMatcherTest::bytesToAwaitStopsAtEveryWholeFrame_data()
+{
+    QTest::addColumn<int>("length"); // of the answer
+    QTest::addColumn<int>("heard");
+    QTest::addColumn<int>("await");
+
+    QTest::newRow("nothing yet: an exception can be whole first") << 7 << 0 << 5;
+    QTest::newRow("some of an exception") << 7 << 3 << 2;
+    QTest::newRow("an exception's length: the rest of the answer") << 7 << 5 << 2;
+    QTest::newRow("one short") << 7 << 6 << 1;
+    QTest::newRow("all of it") << 7 << 7 << 0;
+    QTest::newRow("more than it") << 7 << 9 << 0;
+    QTest::newRow("a long answer") << 53 << 5 << 48;
+    QTest::newRow("an answer no longer than an exception") << 5 << 0 << 5;
+    QTest::newRow("an answer shorter than an exception") << 4 << 0 << 4;
+    QTest::newRow("no answer awaited") << 0 << 0 << 0;
+}
+
+void ReplyMatcherTest::bytesToAwaitStopsAtEveryWholeFrame()
+{
+    QFETCH(int, length);
+    QFETCH(int, heard);
+    QFETCH(int, await);
+    QCOMPARE(bytesToAwait(length, heard), await);
 }
 
 void ReplyMatcherTest::verdicts_data()
@@ -294,6 +371,21 @@ void ReplyMatcherTest::verdicts_data()
                   receive(bytesOf(request("00 06 0A 09 01 F4")), 10), expire(500)}
         << QStringList{"Sent", "Unasked"}
         << "1 requests: 0 good, 0 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
+    QTest::newRow("part of a reply, found waiting when the time-out's timer went off")
+        << 100 << Script{send(kReadPpm, 0), unseen(hex("01 03 02"), 100), expire(100)}
+        << QStringList{"Sent", "Spoiled at time-out"}
+        << "1 requests: 0 good, 0 late, 0 no reply, 1 spoiled, 0 exceptions, 0 mismatches";
+    QTest::newRow("a whole answer found waiting then came in time")
+        << 100 << Script{send(kReadPpm, 0), unseen(kPpm, 104), expire(104)}
+        << QStringList{"Sent", "Answer 99"}
+        << "1 requests: 1 good, 0 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
+    QTest::newRow("a timer a moment early takes the time it went off")
+        << 100 << Script{send(kReadPpm, 0), unseen(kPpm, 98)} << QStringList{"Sent", "Answer 98"}
+        << "1 requests: 1 good, 0 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
+    QTest::newRow("waiting after every time-out has passed: late")
+        << 100 << Script{send(kReadPpm, 0), expire(100), unseen(kPpm, 300)}
+        << QStringList{"Sent", "NoReply", "Answer late 300"}
+        << "1 requests: 0 good, 1 late, 0 no reply, 0 spoiled, 0 exceptions, 0 mismatches";
     QTest::newRow("readings sent unasked")
         << 100
         << Script{{Step::Uploads, {}, 0},
@@ -323,6 +415,7 @@ void ReplyMatcherTest::verdicts()
             break;
         }
         case Step::Receive: judged = matcher.received(step.bytes, step.at); break;
+        case Step::Unseen: judged = matcher.receivedUnseen(step.bytes, step.at); break;
         case Step::Expire: judged = matcher.expire(step.at); break;
         case Step::Uploads: matcher.setUploading(true); break;
         }
