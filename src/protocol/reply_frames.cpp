@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // The frame length told by the bytes at `data` (see replyFrameLength); 0 when too few to tell.
 qsizetype frameLengthAt(const std::uint8_t *data, qsizetype available)
 {
