@@ -1,5 +1,6 @@
 // The co2ctl program as a script runs it: its output and exit status against co2sim, against
 // libmodbus as the slave and against a scripted sensor, all over pseudo-terminals.
+#include "support/file_content.h"
 #include "support/frames.h"
 #include "support/language_environment.h"
 #include "support/modbus_slave.h"
@@ -135,12 +136,6 @@ void blockStopSignal(QProcess &process)
         sigaddset(&term, SIGTERM);
         ::sigprocmask(SIG_BLOCK, &term, nullptr);
     });
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int requestsSeen(SimProcess &sim)

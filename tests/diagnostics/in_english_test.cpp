@@ -7,6 +7,7 @@
 #include "protocol/frame_meaning.h"
 #include "support/frames.h"
 #include "support/language_environment.h"
+#include "support/language_rows.h"
 #include "support/window_on_fake_comm.h"
 #include "window/command_line.h"
 
@@ -16,8 +17,6 @@
 #include <QListView>
 #include <QTabWidget>
 #include <QTest>
-
-Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -138,9 +137,7 @@ void InEnglishTest::statusLineAndRecordSpeakEnglish()
 // file's) can be read whole in the label's tooltip.
 void InEnglishTest::statusLineTextsFit_data()
 {
-    QTest::addColumn<Language>("language");
-    QTest::newRow("Chinese") << Language::Chinese;
-    QTest::newRow("English") << Language::English;
+    addLanguageRows();
 }
 
 void InEnglishTest::statusLineTextsFit()

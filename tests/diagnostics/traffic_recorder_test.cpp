@@ -3,6 +3,7 @@
 // newest request's outcome and the readings.
 #include "diagnostics/traffic_recorder.h"
 #include "panel/pending_requests.h"
+#include "support/counts_text.h"
 #include "support/fake_comm.h"
 #include "support/frames.h"
 
@@ -19,19 +20,6 @@ QString withoutTime(QString text)
 {
     static const QRegularExpression ms(QStringLiteral("\\d+ ms"));
     return text.replace(ms, QStringLiteral("X ms"));
-}
-
-QString countsText(const LineCounts &c)
-{
-    return QStringLiteral("%1 requests: %2 good, %3 late, %4 no reply, %5 spoiled, %6 "
-                          "exceptions, %7 mismatches")
-        .arg(c.requests)
-        .arg(c.good)
-        .arg(c.late)
-        .arg(c.noReply)
-        .arg(c.crcErrors)
-        .arg(c.exceptions)
-        .arg(c.mismatches);
 }
 
 // The serial component, the requests waiting on it and the recorder listening, as the window

@@ -2,6 +2,7 @@
 // all, a half line left by someone else is ended, and a file no longer where it was is noticed.
 
 #include "files/append_file.h"
+#include "support/file_content.h"
 #include "support/small_disk.h"
 
 #include <QDir>
@@ -20,18 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 const QByteArray reading = "2026-12-15T10:28:08.123+08:00,COM4,1,742\n";
 

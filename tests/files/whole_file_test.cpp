@@ -2,6 +2,7 @@
 // take no new file.
 
 #include "files/whole_file.h"
+#include "support/file_content.h"
 #include "support/small_disk.h"
 
 #include <QDir>
@@ -16,18 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QStringList entriesOf(const QString &dir)
 {

@@ -20,16 +20,6 @@ namespace {
 
 const RequestFrame kReadPpm = request("01 03 00 00 00 01");
 
-bool trickle(VirtualSerialPair &pair, const QByteArray &bytes)
-{
-    for (const char byte : bytes) {
-        if (!pair.write(QByteArray(1, byte)))
-            return false;
-        QTest::qWait(3);
-    }
-    return true;
-}
-
 } // namespace
 
 class ExchangeTest : public QObject
@@ -109,7 +99,7 @@ void ExchangeTest::replyByteByByte()
     exchange.start(kReadPpm);
     QCOMPARE(pair_->read(8), bytesOf(kReadPpm));
     QCOMPARE(wakeSettings(watchFd_).count, 5); // an exception can be whole first
-    QVERIFY(trickle(*pair_, reply));
+    QVERIFY(pair_->trickle(reply));
     QTRY_VERIFY_WITH_TIMEOUT(outcome, 10000);
 
     QCOMPARE(outcome->verdict, verdict);
@@ -133,7 +123,7 @@ void ExchangeTest::lateReplyIsStillHeard()
     QCOMPARE(finished.first().first().value<ExchangeOutcome>().verdict, Verdict::NoReply);
 
     const QByteArray late = registerReply(1, 3, {612});
-    QVERIFY(trickle(*pair_, late));
+    QVERIFY(pair_->trickle(late));
     QTRY_COMPARE_WITH_TIMEOUT(heard, late, 10000);
 }
 

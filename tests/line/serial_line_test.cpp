@@ -16,22 +16,6 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-
-// The device end sends the bytes one at a time, the event loop running between them, as a
-// line at the baud rate's pace does.
-bool trickle(VirtualSerialPair &pair, const QByteArray &bytes)
-{
-    for (const char byte : bytes) {
-        if (!pair.write(QByteArray(1, byte)))
-            return false;
-        QTest::qWait(3);
-    }
-    return true;
-}
-
-} // namespace
-
 class SerialLineTest : public QObject
 {
     Q_OBJECT
@@ -105,7 +89,7 @@ void SerialLineTest::handsOnOnceEnoughHaveCome()
         heard += bytes;
     });
     line_->setWakeCount(wakeCount);
-    QVERIFY(trickle(*pair_, written));
+    QVERIFY(pair_->trickle(written));
     QTRY_COMPARE_WITH_TIMEOUT(line_->bytesWaiting() + heard.size(), written.size(), 10000);
     if (lowerTo > 0)
         line_->setWakeCount(lowerTo);

@@ -2,6 +2,7 @@
 // kind, from co2sim holding every reply back (--delay-ms), against the real window: the value
 // boxes, the status line, the record and the CSV file must tell the same story.
 #include "diagnostics/status_line.h"
+#include "support/file_content.h"
 #include "support/panel_on_sim.h"
 
 #include <QFile>
@@ -43,7 +44,6 @@ class LateRepliesTest : public QObject
   private:
     bool learnTheSensorsTime(PanelOnSim &panel, int delayMs);
     QString outcome(PanelOnSim &panel);
-    QStringList csvReadings(const QString &path);
 };
 
 void LateRepliesTest::everyPlaceTellsTheSame_data()
@@ -94,18 +94,6 @@ QString LateRepliesTest::outcome(PanelOnSim &panel)
 {
     return withoutTime(
         panel.window().diagnostics().statusLine().findChild<QLabel *>("statusOutcome")->text());
-}
-
-QStringList LateRepliesTest::csvReadings(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList readings;
-    for (const QByteArray &line : file.readAll().split('\n').mid(1))
-        if (!line.isEmpty())
-            readings << QString::fromUtf8(line.split(',').value(3));
-    return readings;
 }
 
 void LateRepliesTest::everyPlaceTellsTheSame()

@@ -2,6 +2,7 @@
 // window's caption. A timer plays the operator and presses OK, so no box ever waits.
 
 #include "language/translations.h"
+#include "support/language_rows.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -73,8 +74,6 @@ class Operator : public QObject
 const QString kCaption = QStringLiteral("VQ27D43二氧化碳传感器");
 
 } // namespace
-
-Q_DECLARE_METATYPE(Language)
 
 class MessageBoxesTest : public QObject
 {

@@ -3,6 +3,7 @@
 
 #include "protocol/reply_frames.h"
 #include "protocol/reply_matcher.h"
+#include "support/counts_text.h"
 #include "support/frames.h"
 
 #include <QTest>
@@ -70,19 +71,6 @@ QString describe(const Judgement &j)
     if (j.verdict == Verdict::Answer || j.verdict == Verdict::OlderAnswer)
         text += ' ' + QString::number(j.elapsedMs);
     return text;
-}
-
-QString countsText(const LineCounts &c)
-{
-    return QStringLiteral("%1 requests: %2 good, %3 late, %4 no reply, %5 spoiled, %6 "
-                          "exceptions, %7 mismatches")
-        .arg(c.requests)
-        .arg(c.good)
-        .arg(c.late)
-        .arg(c.noReply)
-        .arg(c.crcErrors)
-        .arg(c.exceptions)
-        .arg(c.mismatches);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -78,4 +79,14 @@ void VirtualSerialPair::closeTestEnd()
     if (masterFd_ >= 0)
         ::close(masterFd_);
     masterFd_ = -1;
+}
+
+bool VirtualSerialPair::trickle(const QByteArray &bytes, int gapMs)
+{
+    for (const char byte : bytes) {
+        if (!write(QByteArray(1, byte)))
+            return false;
+        QTest::qWait(gapMs);
+    }
+    return true;
 }

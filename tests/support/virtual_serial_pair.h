@@ -22,6 +22,9 @@ class VirtualSerialPair
     bool linkAs(const QString &dir, int port) const;
 
     bool write(const QByteArray &bytes);
+    // Writes the bytes one at a time with `gapMs` between them, the event loop running
+    // meanwhile, as a line at the baud rate's pace brings them.
+    bool trickle(const QByteArray &bytes, int gapMs = 3);
     // Reads what has arrived at the test's end within `timeoutMs`, up to `expected` bytes.
     QByteArray read(int expected, int timeoutMs = 2000);
     // The test's end goes away, as when a USB adapter is pulled.

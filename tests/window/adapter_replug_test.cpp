@@ -4,6 +4,7 @@
 #include "diagnostics/trend_view.h"
 #include "line/serial_comm.h"
 #include "panel/status_light.h"
+#include "support/file_content.h"
 #include "support/program_dir.h"
 #include "support/sim_process.h"
 
@@ -26,20 +27,6 @@ QString labelText(MainWindow &window, const char *name)
 {
     auto *label = window.findChild<QLabel *>(name);
     return label ? label->text() : QString();
-}
-
-// The readings of the CSV file, in order.
-QStringList csvReadings(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList readings;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines.mid(1))
-        if (!line.isEmpty())
-            readings << QString::fromUtf8(line).section(',', 3);
-    return readings;
 }
 
 int lineIndex(const std::deque<QString> &lines, const QString &text)

@@ -4,6 +4,7 @@
 #include "diagnostics/status_line.h"
 #include "language/translations.h"
 #include "panel/status_light.h"
+#include "support/language_rows.h"
 #include "support/message_recorder.h"
 #include "window/main_window.h"
 #include "window/window_layout.h"
@@ -16,8 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
-
-Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -206,9 +205,7 @@ void WindowLayoutTest::buildIn(Language language)
 
 void WindowLayoutTest::languages()
 {
-    QTest::addColumn<Language>("language");
-    QTest::newRow("Chinese") << Language::Chinese;
-    QTest::newRow("English") << Language::English;
+    addLanguageRows();
 }
 
 void WindowLayoutTest::controls_data()
