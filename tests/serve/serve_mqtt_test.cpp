@@ -163,7 +163,22 @@ void TestServeMqtt::discoveryConfigs()
         QCOMPARE(config.value("unique_id").toString(), "co2panel_test_co2_" + address);
         QCOMPARE(config.value("device_class").toString(), "carbon_dioxide");
         QCOMPARE(config.value("availability_mode").toString(), "all");
+        QCOMPARE(config.value("device").toObject().value("via_device").toString(),
+                 "co2panel_test_bridge");
     }
+    // The bridge above them, with its line's connectivity and its requests.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Subscriber::retained(broker_->port(), "ha/binary_sensor/co2panel_test/bridge_line/config")
+             .isEmpty(),
+        kServeWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Subscriber::retained(broker_->port(), topic("line")), "online",
+                              kServeWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QJsonDocument::fromJson(Subscriber::retained(broker_->port(), topic("diagnostics")))
+                .object()
+                .value("requests")
+                .toInt() > 0,
+        kServeWaitMs);
     QVERIFY(Subscriber::retained(broker_->port(), "homeassistant/#").isEmpty());
 
     // --no-ha: none.

@@ -2,6 +2,7 @@
 // a sensor's availability and counts, and the MQTT payloads, as tables.
 #include "config_file.h"
 #include "file_checks.h"
+#include "ha_discovery.h"
 #include "mqtt_payloads.h"
 #include "sensor_state.h"
 #include "serve_options.h"
@@ -98,6 +99,11 @@ class TestServeParts : public QObject
     void availabilityFollowsThePolls();
     void diagnosticsCountEveryResult();
     void discoveryConfigOfASensor();
+    void discoveryOfTheBridge();
+    void diagnosticEntities_data();
+    void diagnosticEntities();
+    void expireAfterFollowsTheInterval_data();
+    void expireAfterFollowsTheInterval();
     void topicsAndNodeId_data();
     void topicsAndNodeId();
 };
@@ -497,20 +503,50 @@ void TestServeParts::diagnosticsCountEveryResult()
     QCOMPARE(ppmPayload(0), "0");
 }
 
+namespace {
+
+DiscoverySite site(int intervalMs = 10000, bool jsonPayload = false)
+{
+    DiscoverySite s;
+    s.prefix = "homeassistant";
+    s.base = "co2panel/box";
+    s.version = "1.1.0";
+    s.intervalMs = intervalMs;
+    s.jsonPayload = jsonPayload;
+    return s;
+}
+
+// The configuration published on `topic`, or an empty object.
+QJsonObject configOn(const std::vector<DiscoveryMessage> &messages, const QString &topic)
+{
+    for (const DiscoveryMessage &m : messages)
+        if (m.topic == topic)
+            return json(m.payload);
+    return {};
+}
+
+// What Home Assistant releases of 2024 refuse or later ones no longer read is never sent.
+void verifyNoEntityIdKeys(const QJsonObject &c)
+{
+    QVERIFY(!c.contains("object_id"));
+    QVERIFY(!c.contains("default_entity_id"));
+}
+
+} // namespace
+
 void TestServeParts::discoveryConfigOfASensor()
 {
-    Discovery d;
-    d.prefix = "homeassistant";
-    d.base = "co2panel/box";
-    d.address = 7;
-    d.version = "1.1.0";
-    QCOMPARE(discoveryTopic(d), "homeassistant/sensor/co2panel_box/co2_7/config");
-    const QJsonObject c = json(discoveryPayload(d));
+    const std::vector<DiscoveryMessage> messages = sensorDiscovery(site(), 7);
+    QCOMPARE(messages.front().topic, "homeassistant/sensor/co2panel_box/co2_7/config");
+    const QJsonObject c = json(messages.front().payload);
     QCOMPARE(c.value("unique_id").toString(), "co2panel_box_co2_7");
     QCOMPARE(c.value("state_topic").toString(), "co2panel/box/7/co2_ppm");
+    QVERIFY(!c.contains("value_template"));
     QCOMPARE(c.value("device_class").toString(), "carbon_dioxide");
     QCOMPARE(c.value("unit_of_measurement").toString(), "ppm");
     QCOMPARE(c.value("state_class").toString(), "measurement");
+    QCOMPARE(c.value("suggested_display_precision").toInt(-1), 0);
+    QCOMPARE(c.value("expire_after").toInt(), 60);
     QCOMPARE(c.value("availability_mode").toString(), "all");
     const QJsonArray availability = c.value("availability").toArray();
     QCOMPARE(availability.size(), 2);
@@ -520,11 +556,110 @@ void TestServeParts::discoveryConfigOfASensor()
     QCOMPARE(c.value("payload_not_available").toString(), "offline");
     const QJsonObject device = c.value("device").toObject();
     QCOMPARE(device.value("identifiers").toArray().first().toString(), "co2panel_box_co2_7");
+    QCOMPARE(device.value("via_device").toString(), "co2panel_box_bridge");
     QVERIFY(!device.value("name").toString().isEmpty());
     QVERIFY(!device.value("model").toString().isEmpty());
     QCOMPARE(device.value("sw_version").toString(), "1.1.0");
     QCOMPARE(c.value("origin").toObject().value("name").toString(), "co2ctl");
     QVERIFY(!c.value("name").toString().isEmpty());
+    verifyNoEntityIdKeys(c);
+
+    const QJsonObject withJson = json(sensorDiscovery(site(10000, true), 7).front().payload);
+    QCOMPARE(withJson.value("value_template").toString(), "{{ value_json.co2_ppm }}");
+}
+
+void TestServeParts::discoveryOfTheBridge()
+{
+    const std::vector<DiscoveryMessage> messages = bridgeDiscovery(site());
+    const QJsonObject line =
+        configOn(messages, "homeassistant/binary_sensor/co2panel_box/bridge_line/config");
+    QCOMPARE(line.value("device_class").toString(), "connectivity");
+    QCOMPARE(line.value("entity_category").toString(), "diagnostic");
+    QCOMPARE(line.value("state_topic").toString(), "co2panel/box/line");
+    QCOMPARE(line.value("payload_on").toString(), "online");
+    QCOMPARE(line.value("payload_off").toString(), "offline");
+    QCOMPARE(line.value("unique_id").toString(), "co2panel_box_bridge_line");
+    const QJsonObject device = line.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray().first().toString(), "co2panel_box_bridge");
+    QVERIFY(!device.contains("via_device"));
+    verifyNoEntityIdKeys(line);
+
+    const QJsonObject requests =
+        configOn(messages, "homeassistant/sensor/co2panel_box/bridge_requests/config");
+    QCOMPARE(requests.value("state_topic").toString(), "co2panel/box/diagnostics");
+    QCOMPARE(requests.value("value_template").toString(), "{{ value_json.requests }}");
+    QCOMPARE(requests.value("state_class").toString(), "total_increasing");
+    QCOMPARE(requests.value("entity_category").toString(), "diagnostic");
+    QCOMPARE(requests.value("device").toObject().value("identifiers").toArray().first().toString(),
+             "co2panel_box_bridge");
+
+    QSet<QString> ids;
+    for (const DiscoveryMessage &m : messages)
+        ids.insert(json(m.payload).value("unique_id").toString());
+    for (const DiscoveryMessage &m : sensorDiscovery(site(), 7))
+        ids.insert(json(m.payload).value("unique_id").toString());
+    QCOMPARE(ids.size(), int(messages.size()) + 3); // every unique_id its own
+}
+
+void TestServeParts::diagnosticEntities_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stateClass");
+    QTest::addColumn<QString>("deviceClass");
+    QTest::newRow("no-reply count") << "co2_7_no_reply"
+                                    << "no_reply"
+                                    << "total_increasing"
+                                    << "";
+    QTest::newRow("last good reading") << "co2_7_last_good"
+                                       << "last_good"
+                                       << ""
+                                       << "timestamp";
+}
+
+// The sensor's diagnostics payload feeds entities of its own device, marked diagnostic.
+void TestServeParts::diagnosticEntities()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, field);
+    QFETCH(QString, stateClass);
+    QFETCH(QString, deviceClass);
+    const QJsonObject c =
+        configOn(sensorDiscovery(site(), 7),
+                 QStringLiteral("homeassistant/sensor/co2panel_box/%1/config").arg(object));
+    QCOMPARE(c.value("unique_id").toString(), "co2panel_box_" + object);
+    QCOMPARE(c.value("state_topic").toString(), "co2panel/box/7/diagnostics");
+    QCOMPARE(c.value("value_template").toString(),
+             QStringLiteral("{{ value_json.%1 }}").arg(field));
+    QCOMPARE(c.value("entity_category").toString(), "diagnostic");
+    QCOMPARE(c.value("state_class").toString(), stateClass);
+    QCOMPARE(c.value("device_class").toString(), deviceClass);
+    QCOMPARE(c.value("device").toObject().value("identifiers").toArray().first().toString(),
+             "co2panel_box_co2_7");
+    verifyNoEntityIdKeys(c);
+
+    // The value the template takes is in the payload, by that name.
+    SensorState state;
+    QVERIFY(json(diagnosticsPayload(state)).contains(field));
+}
+
+void TestServeParts::expireAfterFollowsTheInterval_data()
+{
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("short interval: the floor") << 1000 << 60;
+    QTest::newRow("default 10 s") << 10000 << 60;
+    QTest::newRow("exactly 20 s") << 20000 << 60;
+    QTest::newRow("30 s: three of them") << 30000 << 90;
+    QTest::newRow("rounded up") << 20500 << 62;
+    QTest::newRow("an hour") << 3600000 << 10800;
+}
+
+void TestServeParts::expireAfterFollowsTheInterval()
+{
+    QFETCH(int, intervalMs);
+    QFETCH(int, seconds);
+    QCOMPARE(expireAfterSeconds(intervalMs), seconds);
 }
 
 void TestServeParts::topicsAndNodeId_data()

@@ -3,9 +3,10 @@
 #include "protocol/reading_csv.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <array>
 
 QString defaultTopicBase(const QString &hostName)
 {
@@ -43,6 +44,16 @@ QString serviceStatusTopic(const QString &base)
     return base + QStringLiteral("/status");
 }
 
+QString lineStatusTopic(const QString &base)
+{
+    return base + QStringLiteral("/line");
+}
+
+QString serviceDiagnosticsTopic(const QString &base)
+{
+    return base + QStringLiteral("/diagnostics");
+}
+
 QString sensorTopic(const QString &base, std::uint8_t address, const char *leaf)
 {
     return QStringLiteral("%1/%2/%3").arg(base).arg(address).arg(QLatin1String(leaf));
@@ -63,12 +74,24 @@ QByteArray ppmPayload(std::uint16_t ppm)
     return QByteArray::number(ppm);
 }
 
+namespace {
+
+// Every result, in the order of its counts.
+std::array<PollResult, PollResultCount> allResults()
+{
+    std::array<PollResult, PollResultCount> results{};
+    for (std::size_t i = 0; i < PollResultCount; ++i)
+        results[i] = PollResult(i);
+    return results;
+}
+
+} // namespace
+
 QByteArray diagnosticsPayload(const SensorState &state)
 {
     QJsonObject o;
     o.insert(QStringLiteral("requests"), qint64(state.requests()));
-    for (PollResult result : {PollResult::Good, PollResult::NoReply, PollResult::CrcError,
-                              PollResult::Exception, PollResult::Mismatch})
+    for (PollResult result : allResults())
         o.insert(QLatin1String(resultName(result)), qint64(state.count(result)));
     o.insert(QStringLiteral("last_good"),
              state.lastGood().isValid()
@@ -77,47 +100,18 @@ QByteArray diagnosticsPayload(const SensorState &state)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-QString discoveryTopic(const Discovery &d)
+QByteArray serviceDiagnosticsPayload(const std::map<std::uint8_t, SensorState> &sensors)
 {
-    return QStringLiteral("%1/sensor/%2/co2_%3/config")
-        .arg(d.prefix, nodeId(d.base))
-        .arg(d.address);
-}
-
-QByteArray discoveryPayload(const Discovery &d)
-{
-    const QString node = nodeId(d.base);
-    const QString id = QStringLiteral("%1_co2_%2").arg(node).arg(d.address);
-    QJsonObject device;
-    device.insert(QStringLiteral("identifiers"), QJsonArray{id});
-    device.insert(QStringLiteral("name"),
-                  QStringLiteral("CO2 sensor %1 (%2)").arg(d.address).arg(node));
-    device.insert(QStringLiteral("model"), QStringLiteral("Modbus RTU CO2 sensor"));
-    device.insert(QStringLiteral("sw_version"), d.version);
-    QJsonObject origin;
-    origin.insert(QStringLiteral("name"), QStringLiteral("co2ctl"));
-    origin.insert(QStringLiteral("sw_version"), d.version);
-    const QJsonArray availability{
-        QJsonObject{{QStringLiteral("topic"), serviceStatusTopic(d.base)}},
-        QJsonObject{{QStringLiteral("topic"), sensorTopic(d.base, d.address, StatusLeaf)}}};
-
+    std::uint64_t requests = 0;
+    std::array<std::uint64_t, PollResultCount> counts{};
+    for (const auto &[address, state] : sensors) {
+        requests += state.requests();
+        for (PollResult result : allResults())
+            counts[std::size_t(result)] += state.count(result);
+    }
     QJsonObject o;
-    o.insert(QStringLiteral("name"), QStringLiteral("CO2"));
-    o.insert(QStringLiteral("unique_id"), id);
-    o.insert(QStringLiteral("state_topic"), sensorTopic(d.base, d.address, PpmLeaf));
-    o.insert(QStringLiteral("device_class"), QStringLiteral("carbon_dioxide"));
-    o.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("ppm"));
-    o.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
-    o.insert(QStringLiteral("availability"), availability);
-    o.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
-    o.insert(QStringLiteral("payload_available"), QLatin1String(OnlinePayload));
-    o.insert(QStringLiteral("payload_not_available"), QLatin1String(OfflinePayload));
-    o.insert(QStringLiteral("device"), device);
-    o.insert(QStringLiteral("origin"), origin);
+    o.insert(QStringLiteral("requests"), qint64(requests));
+    for (PollResult result : allResults())
+        o.insert(QLatin1String(resultName(result)), qint64(counts[std::size_t(result)]));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-QString homeAssistantStatusTopic(const QString &prefix)
-{
-    return prefix + QStringLiteral("/status");
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 
 // The service's MQTT topics and payloads. Everything here is documented in docs/service.md and
 // co2serve's manual page: scripts and Home Assistant depend on it. The names stay as they were
@@ -19,8 +20,12 @@ QString nodeId(const QString &topicBase);
 // Why a topic base or discovery prefix cannot be used; empty when it can.
 QString topicBaseProblem(const QString &base);
 
-// BASE/status, the service's availability; BASE/<address>/<leaf> for a sensor.
+// BASE/status, the service's availability; BASE/line, whether its line is open ("online",
+// "offline"); BASE/diagnostics, its requests by result over all sensors; BASE/<address>/<leaf>
+// for a sensor.
 QString serviceStatusTopic(const QString &base);
+QString lineStatusTopic(const QString &base);
+QString serviceDiagnosticsTopic(const QString &base);
 QString sensorTopic(const QString &base, std::uint8_t address, const char *leaf);
 inline constexpr const char *PpmLeaf = "co2_ppm";
 inline constexpr const char *StatusLeaf = "status";
@@ -36,17 +41,5 @@ QByteArray ppmPayload(std::uint16_t ppm);
 // {"requests":..,"good":..,"no_reply":..,"crc_error":..,"exception":..,"mismatch":..,
 //  "last_good":"2026-12-15T10:00:00.123+08:00" or null}
 QByteArray diagnosticsPayload(const SensorState &state);
-
-// Home Assistant's discovery of one sensor.
-struct Discovery
-{
-    QString prefix; // homeassistant
-    QString base;
-    std::uint8_t address = 1;
-    QString version; // the service's
-};
-// <prefix>/sensor/<node>/co2_<address>/config
-QString discoveryTopic(const Discovery &d);
-QByteArray discoveryPayload(const Discovery &d);
-// <prefix>/status, where Home Assistant says "online" when it starts.
-QString homeAssistantStatusTopic(const QString &prefix);
+// {"requests":..,"good":..,"no_reply":..,...}: every sensor's polls added up.
+QByteArray serviceDiagnosticsPayload(const std::map<std::uint8_t, SensorState> &sensors);

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exit_codes.h"
+#include "ha_discovery.h"
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
@@ -97,6 +98,7 @@ int Service::start()
         log(reason);
         return exitcode::PortError;
     }
+    lineUp_ = true;
     if (metrics_ && !metrics_->listen(options_.metricsListen, &reason)) {
         log(tr("无法在 %1 上提供指标：%2").arg(options_.metricsListen, reason));
         return exitcode::ServiceUnavailable;
@@ -161,6 +163,7 @@ void Service::onPolled(const Poll &poll)
 
 void Service::onLineLost(const QString &reason)
 {
+    setLineUp(false);
     log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
             .arg(options_.line.port, reason)
             .arg(Sweep::ReopenMs / 1000));
@@ -171,6 +174,7 @@ void Service::onLineLost(const QString &reason)
 
 void Service::onLineBack()
 {
+    setLineUp(true);
     log(tr("串口 %1 已恢复，继续轮询").arg(options_.line.port));
 }
 
@@ -198,6 +202,8 @@ void Service::onBrokerConnected()
     if (options_.mqtt.homeAssistant)
         publishDiscovery();
     mqtt_->publish(serviceStatusTopic(base), OnlinePayload);
+    mqtt_->publish(lineStatusTopic(base), lineUp_ ? OnlinePayload : OfflinePayload);
+    serviceDiagnosticsSent_ = -1;
     for (const auto &[address, state] : sensors_)
         publishSensor(address, state);
     mqtt_->subscribe(serviceStatusTopic(base));
@@ -253,18 +259,37 @@ void Service::publishDiagnostics(std::uint8_t address, const SensorState &state)
     mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, DiagnosticsLeaf),
                    diagnosticsPayload(state));
     diagnosticsSent_[address] = clock_.elapsed();
+    if (serviceDiagnosticsSent_ < 0 ||
+        clock_.elapsed() - serviceDiagnosticsSent_ >= DiagnosticsEveryMs) {
+        mqtt_->publish(serviceDiagnosticsTopic(options_.mqtt.topicBase),
+                       serviceDiagnosticsPayload(sensors_));
+        serviceDiagnosticsSent_ = clock_.elapsed();
+    }
+}
+
+void Service::setLineUp(bool up)
+{
+    if (up == lineUp_)
+        return;
+    lineUp_ = up;
+    if (mqtt_)
+        mqtt_->publish(lineStatusTopic(options_.mqtt.topicBase),
+                       up ? OnlinePayload : OfflinePayload);
 }
 
 void Service::publishDiscovery()
 {
-    Discovery d;
-    d.prefix = options_.mqtt.haPrefix;
-    d.base = options_.mqtt.topicBase;
-    d.version = QStringLiteral(CO2SERVE_VERSION);
-    for (const auto &[address, state] : sensors_) {
-        d.address = address;
-        mqtt_->publish(discoveryTopic(d), discoveryPayload(d));
-    }
+    DiscoverySite site;
+    site.prefix = options_.mqtt.haPrefix;
+    site.base = options_.mqtt.topicBase;
+    site.version = QStringLiteral(CO2SERVE_VERSION);
+    site.intervalMs = options_.intervalMs;
+    std::vector<DiscoveryMessage> messages = bridgeDiscovery(site);
+    for (const auto &[address, state] : sensors_)
+        for (DiscoveryMessage &m : sensorDiscovery(site, address))
+            messages.push_back(std::move(m));
+    for (const DiscoveryMessage &m : messages)
+        mqtt_->publish(m.topic, m.payload);
 }
 
 void Service::log(const QString &line)

@@ -52,6 +52,7 @@ class Service : public QObject
     void availabilityChanged(std::uint8_t address, const SensorState &state);
     void publishSensor(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
+    void setLineUp(bool up);
     void publishDiscovery();
     void log(const QString &line);
     QString brokerName() const;
@@ -59,6 +60,8 @@ class Service : public QObject
     ServeOptions options_;
     std::map<std::uint8_t, SensorState> sensors_;
     std::map<std::uint8_t, qint64> diagnosticsSent_; // on clock_
+    qint64 serviceDiagnosticsSent_ = -1;             // on clock_; -1: not since connecting
+    bool lineUp_ = false;
     QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;
