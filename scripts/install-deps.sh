@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config git qt6-base-dev qt6-serialport-dev qt6-char
           qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
           clang-format clang-tidy desktop-file-utils appstream dpkg-dev file lintian man-db
           libmosquitto-dev prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients prometheus openssl python3
-          ser2net python3-pymodbus python3-serial-asyncio mbpoll "$@")
+          ser2net python3-pymodbus python3-serial-asyncio mbpoll systemd "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -22,7 +22,8 @@ dpkg-deb -x "$deb" "$root"
 app=io.github.co2panel.co2panel
 for file in usr/bin/co2panel usr/bin/co2ctl usr/bin/co2serve usr/bin/co2sim \
             "usr/share/applications/$app.desktop" \
-            usr/lib/systemd/system/co2ctl-serve.service usr/share/doc/co2panel/examples/serve.conf \
+            usr/lib/systemd/system/co2ctl-serve.service "usr/lib/systemd/system/co2ctl-serve@.service" \
+            usr/share/doc/co2panel/examples/serve.conf \
             "usr/share/metainfo/$app.metainfo.xml" "usr/share/icons/hicolor/256x256/apps/$app.png" \
             "usr/share/icons/hicolor/scalable/apps/$app.svg" usr/share/doc/co2panel/copyright \
             usr/share/doc/co2panel/changelog.gz usr/share/man/man1/co2panel.1.gz \

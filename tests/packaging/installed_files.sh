@@ -18,8 +18,9 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 
 app=io.github.co2panel.co2panel
 unit=usr/lib/systemd/system/co2ctl-serve.service
+template=usr/lib/systemd/system/co2ctl-serve@.service
 example=usr/share/doc/co2panel/examples/serve.conf
-expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl usr/bin/co2serve "$unit" "$example"
+expected=(usr/bin/co2panel usr/bin/co2sim usr/bin/co2ctl usr/bin/co2serve "$unit" "$template" "$example"
           "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml"
           "usr/share/icons/hicolor/scalable/apps/$app.svg"
           usr/share/doc/co2panel/copyright usr/share/doc/co2panel/changelog.gz
@@ -64,15 +65,22 @@ grep -q "<release version=\"${version#co2panel }\"" "$dest/usr/share/metainfo/$a
 # known (co2serve gets past them to the port, which is no device here: exit status 2).
 grep -qx 'ExecStart=/usr/bin/co2serve --config /etc/co2panel/serve.conf' "$dest/$unit" ||
   { grep ExecStart "$dest/$unit"; echo "the unit does not run the installed co2serve"; exit 1; }
-if command -v systemd-analyze >/dev/null; then
-  # Checked as it would run: the program at the path the unit names. Every warning (an unknown
-  # key, say) is a fault.
-  unitdir=$(mktemp -d)
-  trap 'rm -rf "$dest" "$unitdir"' EXIT
-  sed "s|/usr/bin/co2serve|$dest/usr/bin/co2serve|" "$dest/$unit" > "$unitdir/co2ctl-serve.service"
-  said=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unitdir/co2ctl-serve.service" 2>&1)
-  [ -z "$said" ] || { echo "$said"; echo "the unit does not verify"; exit 1; }
+# The template runs one line's file of its own: co2ctl-serve@east runs serve-east.conf.
+grep -qx 'ExecStart=/usr/bin/co2serve --config /etc/co2panel/serve-%i.conf' "$dest/$template" ||
+  { grep ExecStart "$dest/$template"; echo "the template does not run a line's own file"; exit 1; }
+if ! command -v systemd-analyze >/dev/null; then
+  missing_tool "systemd-analyze is missing (package systemd)"
 fi
+# Checked as they would run: the program at the path the unit names, the template as one of its
+# instances. Every warning (an unknown key, say) is a fault.
+unitdir=$(mktemp -d)
+trap 'rm -rf "$dest" "$unitdir"' EXIT
+sed "s|/usr/bin/co2serve|$dest/usr/bin/co2serve|" "$dest/$unit" > "$unitdir/co2ctl-serve.service"
+sed "s|/usr/bin/co2serve|$dest/usr/bin/co2serve|" "$dest/$template" > "$unitdir/co2ctl-serve@.service"
+for name in co2ctl-serve.service co2ctl-serve@east.service; do
+  said=$(cd "$unitdir" && SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unitdir/$name" 2>&1)
+  [ -z "$said" ] || { echo "$said"; echo "$name does not verify"; exit 1; }
+done
 set +e
 said=$("$dest/usr/bin/co2serve" --config "$dest/$example" 2>&1)
 status=$?
