@@ -1545,6 +1545,33 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
 </context>
 <context>
+    <name>RemoteCalibration</name>
+    <message>
+        <source>忽略保留的校准命令（%1）</source>
+        <translation>ignored a retained calibration command (%1)</translation>
+    </message>
+    <message>
+        <source>忽略校准命令：地址 %1 不在轮询之列（%2）</source>
+        <translation>ignored a calibration command: address %1 is not polled (%2)</translation>
+    </message>
+    <message>
+        <source>地址 %1 的校准值 %2 等待确认（%3）</source>
+        <translation>address %1: calibration value %2 armed, waiting for its confirm (%3)</translation>
+    </message>
+    <message>
+        <source>地址 %1 的校准值 %2 已写入并读回（%3）</source>
+        <translation>address %1: calibration value %2 written and read back (%3)</translation>
+    </message>
+    <message>
+        <source>地址 %1 的校准命令被拒绝：%2（%3）</source>
+        <translation>address %1: calibration command refused: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>地址 %1 的校准没有完成：%2（%3）</source>
+        <translation>address %1: calibration not done: %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>RequestSteps</name>
     <message>
         <source>打开串口出错，请确定串口是否已被占用</source>
@@ -1721,6 +1748,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>option --mqtt-cert needs --mqtt-cafile (TLS)</translation>
     </message>
     <message>
+        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
+        <translation>no password in the configuration file: use mqtt-password-file</translation>
+    </message>
+    <message>
         <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
 长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）
 和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。
@@ -1750,6 +1781,8 @@ MQTT（给出 --mqtt-host 时启用）:
   --mqtt-topic BASE     主题前缀（缺省 co2panel/&lt;主机名&gt;）
   --ha-prefix P         Home Assistant 自动发现前缀（缺省 homeassistant）
   --no-ha               不发布 Home Assistant 自动发现配置
+  --mqtt-allow-write    接受 MQTT 上的校准命令（BASE/地址/calibration/set 加
+                        confirm，60 秒内确认；缺省不接受）
 
 Prometheus:
   --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）
@@ -1811,6 +1844,8 @@ MQTT (on when --mqtt-host is given):
   --mqtt-topic BASE     topic prefix (default co2panel/&lt;host name&gt;)
   --ha-prefix P         Home Assistant discovery prefix (default homeassistant)
   --no-ha               publish no Home Assistant discovery configuration
+  --mqtt-allow-write    take calibration commands over MQTT (BASE/address/calibration/set
+                        and a confirm within 60 s; off by default)
 
 Prometheus:
   --metrics-listen A:P  serve /metrics on address:port (such as 127.0.0.1:9101; default
@@ -1842,10 +1877,6 @@ Examples:
 
 Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
-    </message>
-    <message>
-        <source>密码不写在配置文件中，请用 mqtt-password-file</source>
-        <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
 </context>
 <context>

@@ -41,8 +41,11 @@ class TestServeMqtt : public QObject
     void wrongPasswordEndsTheStart();
     void tlsWithClientCertificate();
     void tlsWithAnotherCaEndsTheStart();
+    void calibrationFromAfar();
+    void calibrationIsOffByDefault();
 
   private:
+    bool publish(const QString &topic, const QByteArray &payload, bool retain = false);
     QStringList serveArgs(const QStringList &extra = {}) const;
     bool startLine();
 
@@ -367,6 +370,75 @@ void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
     const ServiceRun run = runService(args);
     QCOMPARE(run.exitCode, 7);
     QVERIFY2(run.err.contains("certificate verify failed"), qPrintable(run.err));
+}
+
+bool TestServeMqtt::publish(const QString &topic, const QByteArray &payload, bool retain)
+{
+    QStringList args{"-h", "127.0.0.1", "-p", QString::number(broker_->port()),
+                     "-t", topic,       "-m", QString::fromUtf8(payload)};
+    if (retain)
+        args << "-r";
+    QProcess pub;
+    pub.start(programPath("mosquitto_pub"), args);
+    return pub.waitForFinished(kServeWaitMs) && pub.exitCode() == 0;
+}
+
+// Armed, confirmed, written between the polls and read back from the sensor; a confirm without
+// a set and a second confirm write nothing; a sensor that does not answer is told; a command
+// left retained is ignored.
+void TestServeMqtt::calibrationFromAfar()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    const QString state = topic("1/calibration/state");
+    QVERIFY(subscriber_->start(broker_->port(),
+                               {state, topic("2/calibration/state"), topic("1/co2_ppm")}));
+    QVERIFY(publish(topic("3/calibration/set"), "470", true));
+    QVERIFY(serve_->start(serveArgs({"--mqtt-allow-write"})));
+    QTRY_VERIFY_WITH_TIMEOUT(!subscriber_->payloads(topic("1/co2_ppm")).isEmpty(), kServeWaitMs);
+
+    QVERIFY(publish(topic("1/calibration/confirm"), "450"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(state), "refused: not armed", kServeWaitMs);
+    QVERIFY(publish(topic("1/calibration/set"), "450"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(state), "armed 450", kServeWaitMs);
+    QVERIFY(publish(topic("1/calibration/confirm"), "450"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(state), "written 450", kServeWaitMs);
+    QVERIFY(publish(topic("1/calibration/confirm"), "450")); // never twice
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->payloads(state).size(), 4, kServeWaitMs);
+    QCOMPARE(subscriber_->last(state), "refused: not armed");
+
+    // The muted sensor: armed, but no answer to the write.
+    QVERIFY(publish(topic("2/calibration/set"), "480"));
+    QVERIFY(publish(topic("2/calibration/confirm"), "480"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("2/calibration/state")), "no answer",
+                              kServeWaitMs);
+
+    // A command left retained from before is ignored, and said so; the answers are not kept.
+    QVERIFY(!serve_->lines().filter("忽略保留的校准命令").isEmpty());
+    QVERIFY(Subscriber::retained(broker_->port(), state).isEmpty());
+
+    // The value is in the sensor: co2ctl reads it back once the service has let go of the line.
+    QCOMPARE(serve_->stop(SIGTERM), 0);
+    QProcess cal;
+    cal.start(qEnvironmentVariable("CO2CTL"),
+              {"cal", "get", "--settings-dir", dir_.path(), "--port", "COM1", "--address", "1"});
+    QVERIFY(cal.waitForFinished(kServeWaitMs));
+    QCOMPARE(cal.readAllStandardOutput(), "450\n");
+}
+
+void TestServeMqtt::calibrationIsOffByDefault()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    const QString state = topic("1/calibration/state");
+    QVERIFY(subscriber_->start(broker_->port(), {state, topic("1/co2_ppm")}));
+    QVERIFY(serve_->start(serveArgs()));
+    QTRY_VERIFY_WITH_TIMEOUT(!subscriber_->payloads(topic("1/co2_ppm")).isEmpty(), kServeWaitMs);
+    QVERIFY(publish(topic("1/calibration/set"), "450"));
+    QVERIFY(publish(topic("1/calibration/confirm"), "450"));
+    QTest::qWait(500);
+    QVERIFY(subscriber_->payloads(state).isEmpty());
+    QVERIFY(serve_->lines().filter("校准").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServeMqtt)

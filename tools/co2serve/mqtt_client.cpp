@@ -183,21 +183,21 @@ void MqttClient::ended(int code, int error)
         emit attemptFailed(reason);
 }
 
-int MqttClient::send(const QString &topic, const QByteArray &payload, int *mid)
+int MqttClient::send(const QString &topic, const QByteArray &payload, int *mid, bool retain)
 {
     const QByteArray name = topic.toUtf8();
     if (trace_)
         trace_(true, topic, payload);
     const int code = mosquitto_publish(client_, mid, name.constData(), int(payload.size()),
-                                       payload.constData(), settings_.qos, true);
+                                       payload.constData(), settings_.qos, retain);
     watchSocket();
     return code;
 }
 
-void MqttClient::publish(const QString &topic, const QByteArray &payload)
+void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
 {
     if (connected_ && !stopping_)
-        send(topic, payload, nullptr);
+        send(topic, payload, nullptr, retain);
 }
 
 void MqttClient::subscribe(const QString &topic)
@@ -348,7 +348,7 @@ void MqttClient::onMessage(mosquitto *, void *userData, const mosquitto_message 
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
     if (client->trace_)
         client->trace_(false, topic, payload);
-    emit client->messageReceived(topic, payload);
+    emit client->messageReceived(topic, payload, message->retain);
 }
 
 void MqttClient::onLog(mosquitto *, void *userData, int level, const char *text)

@@ -39,7 +39,8 @@ class MqttClient : public QObject
     bool isConnected() const { return connected_; }
 
     // Dropped while not connected: whoever uses the client sends its state again on connected().
-    void publish(const QString &topic, const QByteArray &payload);
+    // Retained unless told otherwise.
+    void publish(const QString &topic, const QByteArray &payload, bool retain = true);
     void subscribe(const QString &topic);
     // Publishes the last word, disconnects and then says stopped(); also when no broker is there,
     // or after a few seconds without an answer.
@@ -56,7 +57,8 @@ class MqttClient : public QObject
     void connected();
     void attemptFailed(const QString &reason); // no connection came of an attempt
     void connectionLost(const QString &reason);
-    void messageReceived(const QString &topic, const QByteArray &payload);
+    // `retained`: the broker kept it from before, rather than someone sending it now.
+    void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
     void stopped();
 
   private:
@@ -67,7 +69,7 @@ class MqttClient : public QObject
     static void onLog(mosquitto *, void *self, int level, const char *text);
 
     void attempt();
-    int send(const QString &topic, const QByteArray &payload, int *mid);
+    int send(const QString &topic, const QByteArray &payload, int *mid, bool retain = true);
     void ended(int code, int error);
     void giveUpAttempt();
     void abandon(const QString &reason);

@@ -15,7 +15,7 @@ constexpr int kHighestTcpPort = 65535;
 // What only means something with a broker.
 const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "mqtt-password-file",
                                  "mqtt-cafile", "mqtt-cert",      "mqtt-key",  "mqtt-qos",
-                                 "mqtt-topic",  "ha-prefix",      "no-ha"};
+                                 "mqtt-topic",  "ha-prefix",      "no-ha",     "mqtt-allow-write"};
 
 // The messages' context for translators.
 struct Texts
@@ -64,6 +64,11 @@ OptionList<MqttSettings> mqttOptions()
         {QStringLiteral("no-ha"), OptionKind::Flag,
          [](M &m, const GivenOption &) {
              m.homeAssistant = false;
+             return QString();
+         }},
+        {QStringLiteral("mqtt-allow-write"), OptionKind::Flag,
+         [](M &m, const GivenOption &) {
+             m.allowWrite = true;
              return QString();
          }},
     };
@@ -211,6 +216,8 @@ QString serveHelpText()
         "  --mqtt-topic BASE     主题前缀（缺省 co2panel/<主机名>）\n"
         "  --ha-prefix P         Home Assistant 自动发现前缀（缺省 homeassistant）\n"
         "  --no-ha               不发布 Home Assistant 自动发现配置\n"
+        "  --mqtt-allow-write    接受 MQTT 上的校准命令（BASE/地址/calibration/set 加\n"
+        "                        confirm，60 秒内确认；缺省不接受）\n"
         "\n"
         "Prometheus:\n"
         "  --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）\n"

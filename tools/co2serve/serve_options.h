@@ -25,6 +25,7 @@ struct MqttSettings
     int qos = 1;
     QString topicBase; // without a trailing slash
     bool homeAssistant = true;
+    bool allowWrite = false; // the calibration value may be written over MQTT
     QString haPrefix = QStringLiteral("homeassistant");
 
     bool enabled() const { return !host.isEmpty(); }

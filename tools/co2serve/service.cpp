@@ -6,6 +6,7 @@
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
+#include "remote_calibration.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -86,6 +87,17 @@ Service::Service(const ServeOptions &options, const QByteArray &password, QObjec
                 [this] { emit finished(exitcode::Success); });
         if (options_.line.verbose)
             mqtt_->setTrace(traceMessage);
+        if (options_.mqtt.allowWrite)
+            calibration_ = std::make_unique<RemoteCalibration>(
+                options_.mqtt.topicBase, options_.addresses, options_.line.function,
+                [this](const RequestFrame &request,
+                       std::function<void(const ExchangeOutcome &)> done) {
+                    sweep_.ask(request, std::move(done));
+                },
+                [this](const QString &topic, const QByteArray &payload) {
+                    mqtt_->publish(topic, payload, false);
+                },
+                [this](const QString &line) { log(line); });
     }
 }
 
@@ -209,6 +221,9 @@ void Service::onBrokerConnected()
     mqtt_->subscribe(serviceStatusTopic(base));
     if (options_.mqtt.homeAssistant)
         mqtt_->subscribe(homeAssistantStatusTopic(options_.mqtt.haPrefix));
+    if (calibration_)
+        for (const QString &topic : calibration_->topics())
+            mqtt_->subscribe(topic);
 }
 
 void Service::onBrokerAttemptFailed(const QString &reason)
@@ -233,8 +248,10 @@ void Service::onBrokerLost(const QString &reason)
             .arg(brokerName(), reason));
 }
 
-void Service::onBrokerMessage(const QString &topic, const QByteArray &payload)
+void Service::onBrokerMessage(const QString &topic, const QByteArray &payload, bool retained)
 {
+    if (calibration_ && calibration_->take(topic, payload, retained))
+        return;
     const MqttSettings &m = options_.mqtt;
     if (m.homeAssistant && topic == homeAssistantStatusTopic(m.haPrefix) &&
         payload == OnlinePayload)

@@ -15,6 +15,7 @@
 
 class Metrics;
 class MqttClient;
+class RemoteCalibration;
 
 // co2serve: the sweep over the line, what is known of each sensor, and where it goes (the
 // MQTT broker with Home Assistant's discovery, the Prometheus metrics). Says every change of
@@ -48,7 +49,7 @@ class Service : public QObject
     void onBrokerConnected();
     void onBrokerAttemptFailed(const QString &reason);
     void onBrokerLost(const QString &reason);
-    void onBrokerMessage(const QString &topic, const QByteArray &payload);
+    void onBrokerMessage(const QString &topic, const QByteArray &payload, bool retained);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
     void publishSensor(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
@@ -66,6 +67,7 @@ class Service : public QObject
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;
     std::unique_ptr<Metrics> metrics_;
+    std::unique_ptr<RemoteCalibration> calibration_; // with --mqtt-allow-write
     bool brokerWasUp_ = false;
     QString brokerProblem_; // the last one said, so that each is said once
     bool stopping_ = false;

@@ -79,6 +79,8 @@ void Sweep::start()
 void Sweep::stop()
 {
     running_ = false;
+    errands_.clear();
+    onErrand_ = false;
     exchange_.cancel();
     next_.stop();
     reopen_.stop();
@@ -91,10 +93,47 @@ void Sweep::startSweep()
     pollNext();
 }
 
+void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done)
+{
+    if (!running_ || reopen_.isActive()) { // no line to put it on
+        done(ExchangeOutcome{});
+        return;
+    }
+    errands_.push_back({request, std::move(done)});
+    runErrand();
+}
+
+bool Sweep::runErrand()
+{
+    if (errands_.empty() || exchange_.isRunning())
+        return false;
+    onErrand_ = true;
+    exchange_.setRetries(0);
+    exchange_.start(errands_.front().request);
+    return true;
+}
+
+void Sweep::errandFinished(const ExchangeOutcome &outcome)
+{
+    onErrand_ = false;
+    exchange_.setRetries(settings_.retries);
+    Errand errand = std::move(errands_.front());
+    errands_.pop_front();
+    errand.done(outcome); // may ask again: that goes before the poll too
+    if (runErrand() || !pollDue_)
+        return;
+    pollDue_ = false;
+    pollNext();
+}
+
 void Sweep::pollNext()
 {
     if (!running_)
         return;
+    if (exchange_.isRunning() || runErrand()) {
+        pollDue_ = true;
+        return;
+    }
     if (current_ >= requests_.size()) {
         startSweep();
         return;
@@ -104,6 +143,10 @@ void Sweep::pollNext()
 
 void Sweep::onFinished(const ExchangeOutcome &outcome)
 {
+    if (onErrand_) {
+        errandFinished(outcome);
+        return;
+    }
     const std::uint8_t address = settings_.addresses[current_];
     ++current_;
     // The next request goes at once (the exchange keeps the silence between frames); the next
@@ -119,10 +162,26 @@ void Sweep::onLost()
 {
     exchange_.cancel();
     next_.stop();
-    if (!running_ || reopen_.isActive())
-        return;
-    reopen_.start();
-    emit lineLost(tr("设备已断开"));
+    pollDue_ = false;
+    if (onErrand_) {
+        onErrand_ = false;
+        exchange_.setRetries(settings_.retries);
+    }
+    const bool wasOpen = running_ && !reopen_.isActive();
+    if (wasOpen)
+        reopen_.start();
+    failErrands();
+    if (wasOpen)
+        emit lineLost(tr("设备已断开"));
+}
+
+// Every errand hears that it got no answer, once; none waits for the port's return.
+void Sweep::failErrands()
+{
+    std::deque<Errand> errands;
+    errands.swap(errands_);
+    for (Errand &errand : errands)
+        errand.done(ExchangeOutcome{});
 }
 
 void Sweep::tryReopen()

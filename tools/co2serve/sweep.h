@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -48,6 +49,10 @@ class Sweep : public QObject
     void stop();
     // Every chunk sent (true) or received (false), for --verbose.
     void setTrace(const std::function<void(bool sent, const QByteArray &bytes)> &trace);
+    // A request of someone else's, put on the line between polls, before the next poll, in the
+    // order asked, without retries (a write goes once); `done` hears how it ended, also when
+    // the line is lost meanwhile or is not there (no reply).
+    void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done);
 
   signals:
     void polled(const Poll &poll);
@@ -60,6 +65,9 @@ class Sweep : public QObject
     void pollNext();
     void onFinished(const ExchangeOutcome &outcome);
     void onLost();
+    bool runErrand();
+    void failErrands();
+    void errandFinished(const ExchangeOutcome &outcome);
     void tryReopen();
 
     SweepSettings settings_;
@@ -72,4 +80,13 @@ class Sweep : public QObject
     qint64 sweepStart_ = 0;
     std::size_t current_ = 0;
     bool running_ = false;
+
+    struct Errand
+    {
+        RequestFrame request;
+        std::function<void(const ExchangeOutcome &)> done;
+    };
+    std::deque<Errand> errands_;
+    bool onErrand_ = false; // the exchange carries the first errand
+    bool pollDue_ = false;  // a poll waits for the errands
 };
