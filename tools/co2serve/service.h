@@ -27,6 +27,8 @@ class Service : public QObject
     // A sensor's diagnostics go out after a poll at most this often, and at once when its
     // availability changes.
     static constexpr qint64 DiagnosticsEveryMs = 10000;
+    // An offline sensor is asked at least this often.
+    static constexpr int LongestOfflineGapMs = 300000;
 
     Service(const ServeOptions &options, const QByteArray &password, QObject *parent = nullptr);
     ~Service() override;
@@ -42,6 +44,8 @@ class Service : public QObject
     void finished(int exitCode);
 
   private:
+    void sayIfSweepsOverrun();
+    void onSwept(qint64 ms);
     void onPolled(const Poll &poll);
     void onLineLost(const QString &reason);
     void onLineBack();
@@ -51,6 +55,7 @@ class Service : public QObject
     void onBrokerMessage(const QString &topic, const QByteArray &payload);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
     void publishSensor(std::uint8_t address, const SensorState &state);
+    void publishReading(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void publishDiscovery();
     void log(const QString &line);
