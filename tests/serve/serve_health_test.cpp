@@ -159,8 +159,8 @@ void TestServeHealth::silentSensorsAreAskedLessOften()
     QVERIFY(back.start(dir_.path(), 1, line));
     QVERIFY2(serve_->waitForLine("地址 3 在线") && serve_->waitForLine("地址 4 在线"),
              qPrintable(serve_->lines().join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(back.lines().filter("<- ").size() >= 4, kServeWaitMs);
     const QStringList firstSweep = back.lines().filter("<- ").mid(0, 4);
-    QCOMPARE(firstSweep.size(), 4);
     for (int address = 1; address <= 4; ++address)
         QCOMPARE(firstSweep.filter(QStringLiteral("<- 0%1 03 ").arg(address)).size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("3/status")), "online", kServeWaitMs);
