@@ -431,6 +431,46 @@ Examples:
         <translation>--upload-ms: Modbus TCP has no frames sent unasked</translation>
     </message>
     <message>
+        <source>丢弃: 连接已关闭</source>
+        <translation>dropped: the connection was closed</translation>
+    </message>
+    <message>
+        <source>MBAP 协议标识为 %1，不是 0</source>
+        <translation>MBAP protocol id %1, not 0</translation>
+    </message>
+    <message>
+        <source>MBAP 长度为 %1，不在 1 到 %2 之间</source>
+        <translation>MBAP length %1, not from 1 to %2</translation>
+    </message>
+    <message>
+        <source>无法解析 %1: %2</source>
+        <translation>cannot resolve %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 上监听: %2</source>
+        <translation>cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已断开</source>
+        <translation>client %1 left</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已断开: %2</source>
+        <translation>client %1 left: %2</translation>
+    </message>
+    <message>
+        <source>拒绝客户端 %1: 一次只服务一个客户端（%2 已连接）</source>
+        <translation>client %1 refused: one client at a time (%2 is connected)</translation>
+    </message>
+    <message>
+        <source>客户端 %1 已连接</source>
+        <translation>client %1 connected</translation>
+    </message>
+    <message>
+        <source>断开客户端 %1: %2</source>
+        <translation>client %1 hung up on: %2</translation>
+    </message>
+    <message>
         <source>用法: co2sim [选项]
 在虚拟串口线上模拟一个 Modbus RTU 从站 CO2 传感器，或像 RS-485 线路那样共用一条线的
 多个传感器。线路以链接 DIR/COMn 发布，DIR 中的 co2panel 把它作为端口 n 打开；
@@ -444,6 +484,9 @@ Examples:
                        范围组成，如 5、1-3 或 1,2,7-9
   --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化
   --fixed-ppm V        浓度固定为 V ppm
+  --start-ppm V        每个传感器的头几次读取（见 --start-readings，默认 1 次）
+                       读到 V，如预热中的传感器读到 65535
+  --start-readings N   --start-ppm 的次数
   --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流
                        发送，每个传感器每 N 毫秒发送一个
   --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）
@@ -501,6 +544,9 @@ an Ethernet serial server does. Its first line says where the line is:
   --ppm V              concentration wanders slowly around V ppm (default 600),
                        each sensor&apos;s on its own
   --fixed-ppm V        concentration stays at V ppm
+  --start-ppm V        the first reads of each sensor (see --start-readings, default 1)
+                       give V, as a sensor warming up reads 65535
+  --start-readings N   how many reads give --start-ppm
   --upload-ms N        send a reading frame unasked every N ms (0: never); several
                        sensors take turns, each sends one every N ms
   --corrupt-every N    spoil the CRC of every Nth frame each sensor sends (0: never)
@@ -550,46 +596,6 @@ Each request is printed as &quot;&lt;- &quot; and its bytes in hex, each reply o
 no request as &quot;?? &quot;. With --tcp-listen, clients connecting and leaving are printed
 as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and removes the link.
 </translation>
-    </message>
-    <message>
-        <source>丢弃: 连接已关闭</source>
-        <translation>dropped: the connection was closed</translation>
-    </message>
-    <message>
-        <source>MBAP 协议标识为 %1，不是 0</source>
-        <translation>MBAP protocol id %1, not 0</translation>
-    </message>
-    <message>
-        <source>MBAP 长度为 %1，不在 1 到 %2 之间</source>
-        <translation>MBAP length %1, not from 1 to %2</translation>
-    </message>
-    <message>
-        <source>无法解析 %1: %2</source>
-        <translation>cannot resolve %1: %2</translation>
-    </message>
-    <message>
-        <source>无法在 %1 上监听: %2</source>
-        <translation>cannot listen on %1: %2</translation>
-    </message>
-    <message>
-        <source>客户端 %1 已断开</source>
-        <translation>client %1 left</translation>
-    </message>
-    <message>
-        <source>客户端 %1 已断开: %2</source>
-        <translation>client %1 left: %2</translation>
-    </message>
-    <message>
-        <source>拒绝客户端 %1: 一次只服务一个客户端（%2 已连接）</source>
-        <translation>client %1 refused: one client at a time (%2 is connected)</translation>
-    </message>
-    <message>
-        <source>客户端 %1 已连接</source>
-        <translation>client %1 connected</translation>
-    </message>
-    <message>
-        <source>断开客户端 %1: %2</source>
-        <translation>client %1 hung up on: %2</translation>
     </message>
 </context>
 <context>
@@ -1752,6 +1758,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>no password in the configuration file: use mqtt-password-file</translation>
     </message>
     <message>
+        <source>应为 plain 或 json</source>
+        <translation>should be plain or json</translation>
+    </message>
+    <message>
+        <source>应为 最小值-最大值，0 到 %1 之间，如 1-65534</source>
+        <translation>should be MIN-MAX, from 0 to %1, such as 1-65534</translation>
+    </message>
+    <message>
         <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
 长期运行：轮询一条串口线上的每个传感器，把读数发布到 MQTT（含 Home Assistant 自动发现）
 和 Prometheus。线上同一时间只有一个请求；不应答的传感器只耽误它自己的超时。
@@ -1766,6 +1780,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
                         一轮超过周期时下一轮立即开始
   --timeout MS          等待应答的时间 10-60000 毫秒（缺省 1000）
   --retries N           无应答或应答有误时重发的次数 0-100（缺省 0）
+                        连续 3 轮没有正常应答的传感器离线，此后每 2、4、8… 轮才问一次，
+                        至少每 5 分钟一次；一有正常应答或串口恢复，下一轮就问
+
+读数:
+  --valid-range MIN-MAX 有效读数的范围 0-65535（缺省 1-65534）；范围外的读数不发布，
+                        计为 implausible
+  --warmup S            传感器上线（或服务启动）后 S 秒内的读数不发布（0-86400，缺省 0）
+  --stuck-after N       连续 N 次读数相同时在诊断中标为 &quot;stuck&quot;（2-1000000；缺省不检查）
 
 MQTT（给出 --mqtt-host 时启用）:
   --mqtt-host HOST      代理的主机名或地址
@@ -1783,6 +1805,8 @@ MQTT（给出 --mqtt-host 时启用）:
   --no-ha               不发布 Home Assistant 自动发现配置
   --mqtt-allow-write    接受 MQTT 上的校准命令（BASE/地址/calibration/set 加
                         confirm，60 秒内确认；缺省不接受）
+  --mqtt-payload plain|json  读数的格式：plain 为 612，json 为
+                        {&quot;co2_ppm&quot;:612,&quot;time&quot;:&quot;&lt;UTC 读取时间&gt;&quot;}（缺省 plain）
 
 Prometheus:
   --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）
@@ -1795,7 +1819,8 @@ Prometheus:
   --help, -h            本说明
   --version             版本
 
-标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。
+标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）；
+一轮可能超过 --interval 时，启动时说明一次。
 SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
 
 退出状态:
@@ -1827,6 +1852,17 @@ Line and polling:
   --timeout MS          how long to wait for a reply, 10-60000 ms (default 1000)
   --retries N           how often to send again after no reply or a wrong one, 0-100
                         (default 0)
+                        a sensor without a good reply in 3 rounds in a row is offline; it is
+                        then asked every 2nd, 4th, 8th ... round, at least once in 5 minutes;
+                        at the next round again after a good reply or once the port is back
+
+Readings:
+  --valid-range MIN-MAX the valid readings, 0-65535 (default 1-65534); a reading outside is
+                        not published and is counted as implausible
+  --warmup S            hold back the readings of the first S seconds after a sensor comes
+                        online (or the service starts) (0-86400, default 0)
+  --stuck-after N       flag &quot;stuck&quot; in the diagnostics after N equal readings in a row
+                        (2-1000000; not checked by default)
 
 MQTT (on when --mqtt-host is given):
   --mqtt-host HOST      the broker&apos;s host name or address
@@ -1846,6 +1882,8 @@ MQTT (on when --mqtt-host is given):
   --no-ha               publish no Home Assistant discovery configuration
   --mqtt-allow-write    take calibration commands over MQTT (BASE/address/calibration/set
                         and a confirm within 60 s; off by default)
+  --mqtt-payload plain|json  the form of a reading: plain is 612, json is
+                        {&quot;co2_ppm&quot;:612,&quot;time&quot;:&quot;&lt;UTC time it was read&gt;&quot;} (default plain)
 
 Prometheus:
   --metrics-listen A:P  serve /metrics on address:port (such as 127.0.0.1:9101; default
@@ -1861,7 +1899,8 @@ Other:
   --version             the version
 
 One line on standard error for every change of state (a sensor online or offline, the broker
-connected or lost, the line lost or back).
+connected or lost, the line lost or back); and once at the start when a round may take longer
+than --interval.
 SIGINT / SIGTERM: publishes offline, then ends normally (status 0).
 
 Exit status:
@@ -1952,6 +1991,14 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）</source>
         <translation>MQTT connection to %1 lost: %2; polling goes on, reconnecting by itself (after 1 s, at most every 60 s)</translation>
+    </message>
+    <message>
+        <source>读数超出有效范围</source>
+        <translation>a reading outside the valid range</translation>
+    </message>
+    <message>
+        <source>一轮最长可能需要 %1 毫秒（%2 个地址 × 超时 %3 毫秒 × %4 次 + 线上传输 %5 毫秒），超过轮询周期 %6 毫秒：不应答的传感器会使一轮超时</source>
+        <translation>a round may take up to %1 ms (%2 addresses × time-out %3 ms × %4 attempts + %5 ms on the wire), longer than the interval of %6 ms: sensors that do not answer make the rounds overrun</translation>
     </message>
 </context>
 <context>

@@ -115,13 +115,13 @@ void TestServeLine::verboseAddsTheTraffic()
     QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
     const QStringList args{"--settings-dir",   dir.path(),
                            "--port",           "COM1",
-                           "--interval",       "50",
+                           "--interval",       "150",
                            "--timeout",        "100",
                            "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(freePort())};
     ServeProcess quiet;
     QVERIFY(quiet.start(args));
     QVERIFY(quiet.waitForLine("地址 1 在线"));
-    QThread::msleep(500); // about ten readings
+    QThread::msleep(500); // a few readings
     QCOMPARE(quiet.stop(SIGTERM), 0);
     QCOMPARE(quiet.lines().size(), 4); // port, metrics, online, stop
 

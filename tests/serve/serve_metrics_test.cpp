@@ -69,8 +69,9 @@ void TestServeMetrics::metricsOfEverySensor()
     QCOMPARE(lineOf(metrics, "co2_build_info").size(), 1);
     QVERIFY(lineOf(metrics, "co2_build_info").first().contains("{version=\""));
     const QStringList requests = lineOf(metrics, "co2_requests_total");
-    QCOMPARE(requests.size(), 15); // five results of each sensor, counted from 0
-    for (const char *result : {"good", "no_reply", "crc_error", "exception", "mismatch"})
+    QCOMPARE(requests.size(), 18); // six results of each sensor, counted from 0
+    for (const char *result :
+         {"good", "no_reply", "crc_error", "exception", "mismatch", "implausible"})
         QCOMPARE(requests.filter(QStringLiteral("result=\"%1\"").arg(result)).size(), 3);
     const QString silent = requests.filter("address=\"2\"").filter("no_reply").first();
     QVERIFY2(silent.section(' ', 1).toInt() >= 3, qPrintable(silent));

@@ -84,13 +84,11 @@ bool TestServeMqtt::startLine()
 
 QStringList TestServeMqtt::serveArgs(const QStringList &extra) const
 {
-    return QStringList{"--settings-dir", dir_.path(),
-                       "--port",         "COM1",
-                       "--address",      "1-3",
-                       "--interval",     "200",
-                       "--timeout",      "100",
-                       "--mqtt-host",    "127.0.0.1",
-                       "--mqtt-port",    QString::number(broker_->port()),
+    return QStringList{"--settings-dir", dir_.path(),   "--port",
+                       "COM1",           "--address",   "1-3",
+                       "--interval",     "400", // fits three time-outs: nothing said of it
+                       "--timeout",      "100",         "--mqtt-host",
+                       "127.0.0.1",      "--mqtt-port", QString::number(broker_->port()),
                        "--mqtt-topic",   kBase} +
            extra;
 }

@@ -40,7 +40,13 @@ QString described(const ServeOptions &o)
                        "ha=" + (m.homeAssistant ? m.haPrefix : QStringLiteral("off")),
                        "client=" + m.clientId,
                        "tls=" + QString::number(m.tls() ? 1 : 0),
-                       "metrics=" + (o.metricsListen.isEmpty() ? "off" : o.metricsListen)}
+                       "metrics=" + (o.metricsListen.isEmpty() ? "off" : o.metricsListen),
+                       QStringLiteral("values=%1-%2/%3/%4")
+                           .arg(o.values.lowest)
+                           .arg(o.values.highest)
+                           .arg(o.values.warmupS)
+                           .arg(o.values.stuckAfter),
+                       "payload=" + QString(m.jsonPayload ? "json" : "plain")}
         .join('|');
 }
 
@@ -49,7 +55,8 @@ QString defaults(const QString &changes)
 {
     QString line = QStringLiteral("addresses=1|interval=10000|timeout=1000|baud=0|"
                                   "broker=localhost:1883|qos=1|topic=co2panel/box|"
-                                  "ha=homeassistant|client=co2ctl-co2panel_box|tls=0|metrics=off");
+                                  "ha=homeassistant|client=co2ctl-co2panel_box|tls=0|metrics=off|"
+                                  "values=1-65534/0/0|payload=plain");
     for (const QString &change : changes.split('|', Qt::SkipEmptyParts))
         line.replace(QRegularExpression("(^|\\|)" + change.section('=', 0, 0) + "=[^|]*"),
                      "\\1" + change);
@@ -97,6 +104,16 @@ class TestServeParts : public QObject
     void passwordIsTheFirstLine();
     void availabilityFollowsThePolls_data();
     void availabilityFollowsThePolls();
+    void healthFollowsThePolls_data();
+    void healthFollowsThePolls();
+    void offlineSensorsAreAskedLessOften_data();
+    void offlineSensorsAreAskedLessOften();
+    void whatAReadingIsWorth_data();
+    void whatAReadingIsWorth();
+    void readingPayloads_data();
+    void readingPayloads();
+    void longestSweep_data();
+    void longestSweep();
     void diagnosticsCountEveryResult();
     void discoveryConfigOfASensor();
     void discoveryOfTheBridge();
@@ -143,6 +160,13 @@ void TestServeParts::options_data()
     QTest::newRow("metrics on every address, when asked")
         << QStringList{"--metrics-listen=0.0.0.0:80"}
         << defaults("broker=:1883|metrics=0.0.0.0:80");
+    QTest::newRow("what a value is worth")
+        << broker + QStringList{"--valid-range", "400-5000", "--warmup", "30", "--stuck-after", "6"}
+        << defaults("values=400-5000/30/6");
+    QTest::newRow("a range of one value, both ends")
+        << broker + QStringList{"--valid-range=0-0"} << defaults("values=0-0/0/0");
+    QTest::newRow("json payload") << broker + QStringList{"--mqtt-payload", "json"}
+                                  << defaults("payload=json");
 }
 
 void TestServeParts::options()
@@ -203,6 +227,20 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
         << QStringList{"--metrics-listen", "::1:9101"} << "--metrics-listen";
     QTest::newRow("metrics port 70000")
         << QStringList{"--metrics-listen", "127.0.0.1:70000"} << "--metrics-listen";
+    QTest::newRow("range backwards")
+        << broker + QStringList{"--valid-range", "2000-400"} << "--valid-range 的值 \"2000-400\"";
+    QTest::newRow("range beyond a register")
+        << broker + QStringList{"--valid-range", "1-65536"} << "--valid-range";
+    QTest::newRow("range of one number")
+        << broker + QStringList{"--valid-range", "400"} << "最小值-最大值";
+    QTest::newRow("negative warm-up") << broker + QStringList{"--warmup", "-1"} << "--warmup";
+    QTest::newRow("stuck after one reading")
+        << broker + QStringList{"--stuck-after", "1"} << "--stuck-after 的值 \"1\" 无效";
+    QTest::newRow("payload neither plain nor json")
+        << broker + QStringList{"--mqtt-payload", "xml"} << "plain 或 json";
+    QTest::newRow("payload without a broker")
+        << QStringList{"--metrics-listen", "127.0.0.1:1", "--mqtt-payload", "json"}
+        << "--mqtt-payload 需要 --mqtt-host";
 }
 
 void TestServeParts::badUsageNamesWhatIsWrong()
@@ -481,6 +519,204 @@ void TestServeParts::availabilityFollowsThePolls()
     QCOMPARE(got, changes);
 }
 
+void TestServeParts::healthFollowsThePolls_data()
+{
+    QTest::addColumn<QString>("polls");  // G good, N no reply, I out of range, L line lost
+    QTest::addColumn<QString>("health"); // after each: ? unknown, o online, s suspect, x offline
+
+    QTest::newRow("online, then suspect at a miss") << "GN"
+                                                    << "os";
+    QTest::newRow("suspect, online again") << "GNNG"
+                                           << "osso";
+    QTest::newRow("suspect, then offline at the third miss") << "GNNN"
+                                                             << "ossx";
+    QTest::newRow("never answered: unknown, not suspect") << "NNN"
+                                                          << "??x";
+    QTest::newRow("a value out of range is a miss") << "GIII"
+                                                    << "ossx";
+    QTest::newRow("line lost: offline at once") << "GNL"
+                                                << "osx";
+}
+
+void TestServeParts::healthFollowsThePolls()
+{
+    QFETCH(QString, polls);
+    QFETCH(QString, health);
+    SensorState state;
+    QString got;
+    for (QChar c : polls) {
+        if (c == 'L')
+            state.lineLost();
+        else
+            state.take(poll(c == 'N' ? PollResult::NoReply : PollResult::Good, c == 'I' ? 0 : 600));
+        got += QStringLiteral("?osx").at(int(state.health()));
+        QCOMPARE(state.availability() == Availability::Online,
+                 state.health() == Health::Online || state.health() == Health::Suspect);
+    }
+    QCOMPARE(got, health);
+}
+
+void TestServeParts::offlineSensorsAreAskedLessOften_data()
+{
+    QTest::addColumn<int>("longestGap");
+    QTest::addColumn<QString>("replies"); // of each poll asked, G or N; the last one repeats
+    QTest::addColumn<QString>("asked");   // each sweep: 1 asked, . passed over
+
+    QTest::newRow("silent: every 2nd, 4th, 8th sweep") << 8 << "N"
+                                                       << "111.1...1.......1.......1";
+    QTest::newRow("the longest gap holds") << 3 << "N"
+                                           << "111.1..1..1..1";
+    QTest::newRow("interval of 5 minutes or more: every sweep") << 1 << "N"
+                                                                << "111111";
+    QTest::newRow("answers again: every sweep at once") << 8 << "NNNNNG"
+                                                        << "111.1...1.......111";
+    QTest::newRow("suspect is asked every sweep") << 8 << "GNNGNNG"
+                                                  << "1111111";
+}
+
+void TestServeParts::offlineSensorsAreAskedLessOften()
+{
+    QFETCH(int, longestGap);
+    QFETCH(QString, replies);
+    QFETCH(QString, asked);
+    SensorState state({}, longestGap);
+    QString got;
+    qsizetype polled = 0;
+    for (qsizetype sweep = 0; sweep < asked.size(); ++sweep) {
+        const bool due = state.dueThisSweep();
+        got += due ? '1' : '.';
+        if (!due)
+            continue;
+        const QChar reply = replies.at(std::min(polled++, replies.size() - 1));
+        state.take(poll(reply == 'G' ? PollResult::Good : PollResult::NoReply, 600));
+    }
+    QCOMPARE(got, asked);
+}
+
+void TestServeParts::whatAReadingIsWorth_data()
+{
+    QTest::addColumn<QString>("rules"); // lowest-highest/warm-up s/stuck after
+    QTest::addColumn<QString>("polls"); // ppm@second, or -@second for no reply
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<int>("implausible");
+    QTest::addColumn<bool>("stuck");
+
+    QTest::newRow("0 and 65535 are no readings") << "1-65534/0/0"
+                                                 << "0@0 612@1 65535@2"
+                                                 << "612" << 2 << false;
+    QTest::newRow("both ends of the range are in it") << "400-2000/0/0"
+                                                      << "399@0 400@1 2000@2 2001@3"
+                                                      << "400 2000" << 2 << false;
+    QTest::newRow("held back while warming up") << "1-65534/2/0"
+                                                << "600@0 601@1 602@2 603@3"
+                                                << "602 603" << 0 << false;
+    QTest::newRow("warming up again after being offline") << "1-65534/1/0"
+                                                          << "600@0 601@1 -@2 -@3 -@4 605@5 606@6"
+                                                          << "601 606" << 0 << false;
+    QTest::newRow("a miss does not warm up again") << "1-65534/1/0"
+                                                   << "600@0 601@1 -@2 603@3"
+                                                   << "601 603" << 0 << false;
+    QTest::newRow("the same value 3 times: stuck") << "1-65534/0/3"
+                                                   << "600@0 600@1 600@2"
+                                                   << "600 600 600" << 0 << true;
+    QTest::newRow("a change ends it") << "1-65534/0/3"
+                                      << "600@0 600@1 600@2 601@3"
+                                      << "600 600 600 601" << 0 << false;
+    QTest::newRow("twice is not stuck yet") << "1-65534/0/3"
+                                            << "612@0 600@1 600@2"
+                                            << "612 600 600" << 0 << false;
+}
+
+void TestServeParts::whatAReadingIsWorth()
+{
+    QFETCH(QString, rules);
+    QFETCH(QString, polls);
+    QFETCH(QString, published);
+    QFETCH(int, implausible);
+    QFETCH(bool, stuck);
+    static const QRegularExpression form("^(\\d+)-(\\d+)/(\\d+)/(\\d+)$");
+    const auto r = form.match(rules);
+    QVERIFY(r.hasMatch());
+    ValueRules values{r.captured(1).toInt(), r.captured(2).toInt(), r.captured(3).toInt(),
+                      r.captured(4).toInt()};
+    SensorState state(values);
+    QStringList got;
+    for (const QString &p : polls.split(' ')) {
+        Poll polled = poll(p.startsWith('-') ? PollResult::NoReply : PollResult::Good,
+                           std::uint16_t(p.section('@', 0, 0).toUInt()));
+        polled.time = polled.time.addSecs(p.section('@', 1).toInt());
+        state.take(polled);
+        if (state.newReading()) {
+            got << QString::number(*state.ppm());
+            QCOMPARE(state.readingTime(), polled.time);
+            QCOMPARE(state.currentPpm(), state.ppm());
+        }
+        QCOMPARE(state.warmingUp(), polled.result == PollResult::Good && !state.newReading() &&
+                                        state.lastResult() == PollResult::Good);
+    }
+    QCOMPARE(got.join(' '), published);
+    QCOMPARE(int(state.count(PollResult::Implausible)), implausible);
+    QCOMPARE(state.stuck(), stuck);
+    const QJsonObject d = json(diagnosticsPayload(state));
+    QCOMPARE(d.value("implausible").toInt(), implausible);
+    QCOMPARE(d.value("stuck").toBool(), stuck);
+}
+
+void TestServeParts::readingPayloads_data()
+{
+    QTest::addColumn<bool>("asJson");
+    QTest::addColumn<QByteArray>("payload");
+
+    QTest::newRow("plain") << false << QByteArray("612");
+    QTest::newRow("json, the time in UTC")
+        << true << QByteArray(R"({"co2_ppm":612,"time":"2026-12-15T02:00:00Z"})");
+}
+
+void TestServeParts::readingPayloads()
+{
+    QFETCH(bool, asJson);
+    QFETCH(QByteArray, payload);
+    // Read at 10:00:00.123 eight hours ahead of UTC: the json's time is whole seconds in UTC.
+    QCOMPARE(readingPayload(612, poll(PollResult::Good).time, asJson), payload);
+}
+
+void TestServeParts::longestSweep_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<qint64>("wire");
+    QTest::addColumn<qint64>("longest");
+
+    // A request and its reply, 15 characters of 10 bits, and two silences of 3.5: 22 characters.
+    QTest::newRow("one address at 9600 baud")
+        << 1 << 9600 << 1000 << 0 << qint64(23) << qint64(1023);
+    QTest::newRow("ten addresses, two retries")
+        << 10 << 9600 << 100 << 2 << qint64(230) << qint64(3230);
+    QTest::newRow("fast line: the silence at least 1.75 ms")
+        << 4 << 115200 << 50 << 0 << qint64(20) << qint64(220);
+}
+
+void TestServeParts::longestSweep()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, baud);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, retries);
+    QFETCH(qint64, wire);
+    QFETCH(qint64, longest);
+    SweepSettings settings;
+    settings.addresses.clear();
+    for (int a = 1; a <= addresses; ++a)
+        settings.addresses.push_back(std::uint8_t(a));
+    settings.baud = baud;
+    settings.timeoutMs = timeoutMs;
+    settings.retries = retries;
+    QCOMPARE(wireMs(settings), wire);
+    QCOMPARE(longestSweepMs(settings), longest);
+}
+
 void TestServeParts::diagnosticsCountEveryResult()
 {
     SensorState state;
@@ -489,8 +725,9 @@ void TestServeParts::diagnosticsCountEveryResult()
                          PollResult::Exception, PollResult::Mismatch, PollResult::NoReply})
         state.take(poll(r, 612));
     const QJsonObject d = json(diagnosticsPayload(state));
-    QCOMPARE(d.keys(), QStringList({"crc_error", "exception", "good", "last_good", "mismatch",
-                                    "no_reply", "requests"}));
+    QCOMPARE(d.keys(), QStringList({"crc_error", "exception", "good", "implausible",
+                                    "implausible_value", "last_good", "last_result", "mismatch",
+                                    "no_reply", "requests", "state", "stuck", "warming_up"}));
     QCOMPARE(d.value("requests").toInt(), 6);
     QCOMPARE(d.value("good").toInt(), 1);
     QCOMPARE(d.value("no_reply").toInt(), 2);
@@ -498,6 +735,12 @@ void TestServeParts::diagnosticsCountEveryResult()
     QCOMPARE(d.value("exception").toInt(), 1);
     QCOMPARE(d.value("mismatch").toInt(), 1);
     QCOMPARE(d.value("last_good").toString(), "2026-12-15T10:00:00.123+08:00");
+    QCOMPARE(d.value("state").toString(), "offline"); // three misses after the good one
+    QCOMPARE(d.value("last_result").toString(), "no_reply");
+    QCOMPARE(d.value("implausible").toInt(), 0);
+    QCOMPARE(d.value("implausible_value").type(), QJsonValue::Null);
+    QCOMPARE(d.value("warming_up").toBool(), false);
+    QCOMPARE(d.value("stuck").toBool(), false);
     QCOMPARE(state.ppm(), std::optional<std::uint16_t>(612));
     QCOMPARE(ppmPayload(612), "612");
     QCOMPARE(ppmPayload(0), "0");

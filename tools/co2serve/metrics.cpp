@@ -35,6 +35,12 @@ Metrics::Metrics(const QString &port, const QString &version)
                         "Polls of the sensor by result", registry);
     timestamp_ = &family(prometheus::BuildGauge(), "co2_last_reading_timestamp_seconds",
                          "Unix time of the sensor's last good reading", registry);
+    sweepDuration_ = &family(prometheus::BuildGauge(), "co2_sweep_duration_seconds",
+                             "How long the last sweep of the line took", registry)
+                          .Add({{"port", port_}});
+    sweepOverruns_ = &family(prometheus::BuildCounter(), "co2_sweep_overrun_total",
+                             "Sweeps of the line that took longer than the interval", registry)
+                          .Add({{"port", port_}});
     family(prometheus::BuildGauge(), "co2_build_info", "co2ctl's version", registry)
         .Add({{"version", version.toStdString()}})
         .Set(1);
@@ -77,30 +83,35 @@ void Metrics::addSensor(std::uint8_t address)
     m.up = &up_->Add(labels(address));
 }
 
-void Metrics::take(const Poll &poll, const SensorState &state)
+void Metrics::take(std::uint8_t address, const SensorState &state)
 {
-    SensorMetrics &m = sensors_[poll.address];
-    m.requests[std::size_t(poll.result)]->Increment();
-    if (poll.result == PollResult::Good) {
-        if (!m.timestamp)
-            m.timestamp = &timestamp_->Add(labels(poll.address));
-        m.timestamp->Set(double(state.lastGood().toMSecsSinceEpoch()) / 1000.0);
-        m.lastPpm = poll.ppm;
-        if (m.ppm)
-            m.ppm->Set(poll.ppm);
-    }
+    sensors_[address].requests[std::size_t(state.lastResult())]->Increment();
+    show(address, state);
 }
 
-void Metrics::setAvailability(std::uint8_t address, Availability availability)
+void Metrics::show(std::uint8_t address, const SensorState &state)
 {
     SensorMetrics &m = sensors_[address];
-    const bool online = availability == Availability::Online;
-    m.up->Set(online ? 1 : 0);
-    if (online && !m.ppm) {
+    m.up->Set(state.availability() == Availability::Online ? 1 : 0);
+    if (state.readingTime().isValid()) {
+        if (!m.timestamp)
+            m.timestamp = &timestamp_->Add(labels(address));
+        m.timestamp->Set(double(state.readingTime().toMSecsSinceEpoch()) / 1000.0);
+    }
+    const auto ppm = state.currentPpm();
+    if (ppm && !m.ppm)
         m.ppm = &ppm_->Add(labels(address));
-        m.ppm->Set(m.lastPpm);
-    } else if (!online && m.ppm) {
+    else if (!ppm && m.ppm) {
         ppm_->Remove(m.ppm);
         m.ppm = nullptr;
     }
+    if (m.ppm)
+        m.ppm->Set(*ppm);
+}
+
+void Metrics::sweepDone(double seconds, bool overrun)
+{
+    sweepDuration_->Set(seconds);
+    if (overrun)
+        sweepOverruns_->Increment();
 }

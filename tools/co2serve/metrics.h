@@ -20,9 +20,11 @@ class Registry;
 // The service's Prometheus metrics, served on /metrics by prometheus-cpp's Exposer (its own
 // threads; the metrics themselves are safe to update from the event loop meanwhile):
 //   co2_ppm{port,address}                       the last reading, while the sensor is online
-//   co2_sensor_up{port,address}                 1 online, 0 otherwise
+//   co2_sensor_up{port,address}                 1 online (or suspect), 0 otherwise
 //   co2_requests_total{port,address,result}     polls by result (good, no_reply, ...)
 //   co2_last_reading_timestamp_seconds{port,address}
+//   co2_sweep_duration_seconds{port}            how long the last sweep took
+//   co2_sweep_overrun_total{port}               sweeps that took longer than the interval
 //   co2_build_info{version}                     1
 class Metrics
 {
@@ -36,9 +38,11 @@ class Metrics
     bool listen(const QString &address, QString *reason);
 
     void addSensor(std::uint8_t address);
-    // After the state has taken the poll.
-    void take(const Poll &poll, const SensorState &state);
-    void setAvailability(std::uint8_t address, Availability availability);
+    // After the state has taken a poll: counts its result, and shows the state.
+    void take(std::uint8_t address, const SensorState &state);
+    // Whether it is up, and its current reading.
+    void show(std::uint8_t address, const SensorState &state);
+    void sweepDone(double seconds, bool overrun);
 
   private:
     struct SensorMetrics
@@ -47,7 +51,6 @@ class Metrics
         prometheus::Gauge *up = nullptr;
         prometheus::Gauge *ppm = nullptr;       // only while online with a reading
         prometheus::Gauge *timestamp = nullptr; // from the first reading on
-        std::uint16_t lastPpm = 0;
     };
 
     std::map<std::string, std::string> labels(std::uint8_t address) const;
@@ -58,6 +61,8 @@ class Metrics
     prometheus::Family<prometheus::Gauge> *up_;
     prometheus::Family<prometheus::Counter> *requests_;
     prometheus::Family<prometheus::Gauge> *timestamp_;
+    prometheus::Gauge *sweepDuration_;
+    prometheus::Counter *sweepOverruns_;
     std::map<std::uint8_t, SensorMetrics> sensors_;
     std::unique_ptr<prometheus::Exposer> exposer_;
 };

@@ -87,6 +87,16 @@ std::array<PollResult, PollResultCount> allResults()
 
 } // namespace
 
+QByteArray readingPayload(std::uint16_t ppm, const QDateTime &time, bool json)
+{
+    if (!json)
+        return ppmPayload(ppm);
+    QJsonObject o;
+    o.insert(QStringLiteral("co2_ppm"), ppm);
+    o.insert(QStringLiteral("time"), time.toUTC().toString(Qt::ISODate));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 QByteArray diagnosticsPayload(const SensorState &state)
 {
     QJsonObject o;
@@ -97,6 +107,15 @@ QByteArray diagnosticsPayload(const SensorState &state)
              state.lastGood().isValid()
                  ? QJsonValue(isoTimeWithOffset(state.lastGood().toLocalTime()))
                  : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("state"), QLatin1String(healthName(state.health())));
+    o.insert(QStringLiteral("last_result"),
+             state.requests() > 0 ? QJsonValue(QLatin1String(resultName(state.lastResult())))
+                                  : QJsonValue(QJsonValue::Null));
+    const auto implausible = state.implausibleValue();
+    o.insert(QStringLiteral("implausible_value"),
+             implausible ? QJsonValue(*implausible) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("warming_up"), state.warmingUp());
+    o.insert(QStringLiteral("stuck"), state.stuck());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -38,8 +38,13 @@ inline constexpr const char *OfflinePayload = "offline";
 QByteArray availabilityPayload(Availability availability);
 // The concentration as a plain decimal: "612".
 QByteArray ppmPayload(std::uint16_t ppm);
+// A reading as --mqtt-payload asks: plain "612", or json
+// {"co2_ppm":612,"time":"2026-12-18T01:02:03Z"} with the UTC time it was read.
+QByteArray readingPayload(std::uint16_t ppm, const QDateTime &time, bool json);
 // {"requests":..,"good":..,"no_reply":..,"crc_error":..,"exception":..,"mismatch":..,
-//  "last_good":"2026-12-15T10:00:00.123+08:00" or null}
+//  "implausible":..,"last_good":"2026-12-15T10:00:00.123+08:00" or null,
+//  "state":"online|suspect|offline|unknown","last_result":"good",..,
+//  "implausible_value":65535 or null,"warming_up":false,"stuck":false}
 QByteArray diagnosticsPayload(const SensorState &state);
 // {"requests":..,"good":..,"no_reply":..,...}: every sensor's polls added up.
 QByteArray serviceDiagnosticsPayload(const std::map<std::uint8_t, SensorState> &sensors);

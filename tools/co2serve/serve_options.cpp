@@ -11,11 +11,15 @@ namespace {
 constexpr int kLowestInterval = 10;
 constexpr int kHighestInterval = 3600000;
 constexpr int kHighestTcpPort = 65535;
+constexpr int kHighestReading = 65535;
+constexpr int kLongestWarmupS = 86400;
+constexpr int kMostStuckReadings = 1000000;
 
 // What only means something with a broker.
-const QStringList kBrokerOnly = {"mqtt-port",   "mqtt-client-id", "mqtt-user", "mqtt-password-file",
-                                 "mqtt-cafile", "mqtt-cert",      "mqtt-key",  "mqtt-qos",
-                                 "mqtt-topic",  "ha-prefix",      "no-ha",     "mqtt-allow-write"};
+const QStringList kBrokerOnly = {
+    "mqtt-port", "mqtt-client-id", "mqtt-user",       "mqtt-password-file", "mqtt-cafile",
+    "mqtt-cert", "mqtt-key",       "mqtt-qos",        "mqtt-topic",         "ha-prefix",
+    "no-ha",     "mqtt-payload",   "mqtt-allow-write"};
 
 // The messages' context for translators.
 struct Texts
@@ -71,6 +75,38 @@ OptionList<MqttSettings> mqttOptions()
              m.allowWrite = true;
              return QString();
          }},
+        {QStringLiteral("mqtt-payload"), OptionKind::Value,
+         [](M &m, const GivenOption &g) {
+             if (g.value != QLatin1String("plain") && g.value != QLatin1String("json"))
+                 return invalidValue(g, Texts::tr("应为 plain 或 json"));
+             m.jsonPayload = g.value == QLatin1String("json");
+             return QString();
+         }},
+    };
+}
+
+// "MIN-MAX": the readings to publish, both ends included, within 0-65535.
+QString takeValidRange(ValueRules &v, const GivenOption &g)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,5})\\s*-\\s*(\\d{1,5})\\s*$"));
+    const auto match = form.match(g.value);
+    const int lowest = match.captured(1).toInt();
+    const int highest = match.captured(2).toInt();
+    if (!match.hasMatch() || highest > kHighestReading || lowest > highest)
+        return invalidValue(
+            g, Texts::tr("应为 最小值-最大值，0 到 %1 之间，如 1-65534").arg(kHighestReading));
+    v.lowest = lowest;
+    v.highest = highest;
+    return {};
+}
+
+OptionList<ValueRules> valueOptions()
+{
+    using V = ValueRules;
+    return {
+        {QStringLiteral("valid-range"), OptionKind::Value, takeValidRange},
+        wholeNumberOption<V>(QStringLiteral("warmup"), 0, kLongestWarmupS, &V::warmupS),
+        wholeNumberOption<V>(QStringLiteral("stuck-after"), 2, kMostStuckReadings, &V::stuckAfter),
     };
 }
 
@@ -110,6 +146,7 @@ const OptionTable<ServeOptions> &optionTable()
             {addressListOption()}, [](S &o) -> std::vector<std::uint8_t> & { return o.addresses; }),
         optionsOfPart<S, MqttSettings>(mqttOptions(),
                                        [](S &o) -> MqttSettings & { return o.mqtt; }),
+        optionsOfPart<S, ValueRules>(valueOptions(), [](S &o) -> ValueRules & { return o.values; }),
         {
             wholeNumberOption<S>(QStringLiteral("interval"), kLowestInterval, kHighestInterval,
                                  &S::intervalMs),
@@ -201,6 +238,15 @@ QString serveHelpText()
         "                        一轮超过周期时下一轮立即开始\n"
         "  --timeout MS          等待应答的时间 10-60000 毫秒（缺省 1000）\n"
         "  --retries N           无应答或应答有误时重发的次数 0-100（缺省 0）\n"
+        "                        连续 3 轮没有正常应答的传感器离线，此后每 2、4、8… 轮才问一次，\n"
+        "                        至少每 5 分钟一次；一有正常应答或串口恢复，下一轮就问\n"
+        "\n"
+        "读数:\n"
+        "  --valid-range MIN-MAX 有效读数的范围 0-65535（缺省 1-65534）；范围外的读数不发布，\n"
+        "                        计为 implausible\n"
+        "  --warmup S            传感器上线（或服务启动）后 S 秒内的读数不发布（0-86400，缺省 0）\n"
+        "  --stuck-after N       连续 N 次读数相同时在诊断中标为 "
+        "\"stuck\"（2-1000000；缺省不检查）\n"
         "\n"
         "MQTT（给出 --mqtt-host 时启用）:\n"
         "  --mqtt-host HOST      代理的主机名或地址\n"
@@ -218,6 +264,8 @@ QString serveHelpText()
         "  --no-ha               不发布 Home Assistant 自动发现配置\n"
         "  --mqtt-allow-write    接受 MQTT 上的校准命令（BASE/地址/calibration/set 加\n"
         "                        confirm，60 秒内确认；缺省不接受）\n"
+        "  --mqtt-payload plain|json  读数的格式：plain 为 612，json 为\n"
+        "                        {\"co2_ppm\":612,\"time\":\"<UTC 读取时间>\"}（缺省 plain）\n"
         "\n"
         "Prometheus:\n"
         "  --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）\n"
@@ -230,7 +278,8 @@ QString serveHelpText()
         "  --help, -h            本说明\n"
         "  --version             版本\n"
         "\n"
-        "标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）。\n"
+        "标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）；\n"
+        "一轮可能超过 --interval 时，启动时说明一次。\n"
         "SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。\n"
         "\n"
         "退出状态:\n"

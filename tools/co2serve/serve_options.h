@@ -2,6 +2,7 @@
 
 #include "given_options.h"
 #include "line_options.h"
+#include "sensor_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ struct MqttSettings
     bool homeAssistant = true;
     bool allowWrite = false; // the calibration value may be written over MQTT
     QString haPrefix = QStringLiteral("homeassistant");
+    bool jsonPayload = false; // --mqtt-payload json
 
     bool enabled() const { return !host.isEmpty(); }
     bool tls() const { return !caFile.isEmpty(); }
@@ -39,6 +41,7 @@ struct ServeOptions
     LineOptions line; // port, baud, settings folder, function, time-out, retries, verbose
     std::vector<std::uint8_t> addresses{1};
     int intervalMs = 10000;
+    ValueRules values; // --valid-range, --warmup, --stuck-after
     MqttSettings mqtt;
     QString metricsListen; // "127.0.0.1:9101" or "[::1]:9101"; empty: no metrics
     QString configFile;    // --config; empty: none

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 SweepSettings sweepSettings(const ServeOptions &o)
@@ -36,6 +38,7 @@ QString resultText(PollResult result)
     case PollResult::CrcError: return Service::tr("CRC错误");
     case PollResult::Exception: return Service::tr("异常应答");
     case PollResult::Mismatch: return Service::tr("非本请求的应答");
+    case PollResult::Implausible: return Service::tr("读数超出有效范围");
     }
     return {};
 }
@@ -61,10 +64,13 @@ void traceMessage(bool sent, const QString &topic, const QByteArray &payload)
 Service::Service(const ServeOptions &options, const QByteArray &password, QObject *parent)
     : QObject(parent), options_(options), sweep_(sweepSettings(options))
 {
+    const int longestGap = std::max(1, LongestOfflineGapMs / options_.intervalMs);
     for (std::uint8_t address : options_.addresses)
-        sensors_[address] = SensorState();
+        sensors_.emplace(address, SensorState(options_.values, longestGap));
     clock_.start();
+    sweep_.setDue([this](std::uint8_t address) { return sensors_.at(address).dueThisSweep(); });
     connect(&sweep_, &Sweep::polled, this, &Service::onPolled);
+    connect(&sweep_, &Sweep::swept, this, &Service::onSwept);
     connect(&sweep_, &Sweep::lineLost, this, &Service::onLineLost);
     connect(&sweep_, &Sweep::lineBack, this, &Service::onLineBack);
     if (options_.line.verbose)
@@ -120,6 +126,7 @@ int Service::start()
             .arg(options_.line.baud)
             .arg(addressList(options_.addresses))
             .arg(options_.intervalMs));
+    sayIfSweepsOverrun();
     if (metrics_)
         log(tr("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));
     if (mqtt_ &&
@@ -146,16 +153,38 @@ void Service::stop()
     QTimer::singleShot(0, this, [this] { emit finished(exitcode::Success); });
 }
 
+// Once at the start: the figures of a sweep that cannot fit its interval.
+void Service::sayIfSweepsOverrun()
+{
+    const SweepSettings settings = sweepSettings(options_);
+    const qint64 longest = longestSweepMs(settings);
+    if (longest <= options_.intervalMs)
+        return;
+    log(tr("一轮最长可能需要 %1 毫秒（%2 个地址 × 超时 %3 毫秒 × %4 次 + 线上传输 %5 毫秒），"
+           "超过轮询周期 %6 毫秒：不应答的传感器会使一轮超时")
+            .arg(longest)
+            .arg(settings.addresses.size())
+            .arg(settings.timeoutMs)
+            .arg(1 + settings.retries)
+            .arg(wireMs(settings))
+            .arg(options_.intervalMs));
+}
+
+void Service::onSwept(qint64 ms)
+{
+    if (metrics_)
+        metrics_->sweepDone(double(ms) / 1000.0, ms > options_.intervalMs);
+}
+
 void Service::onPolled(const Poll &poll)
 {
-    SensorState &state = sensors_[poll.address];
+    SensorState &state = sensors_.at(poll.address);
     const bool changed = state.take(poll);
     if (metrics_)
-        metrics_->take(poll, state);
+        metrics_->take(poll.address, state);
     if (mqtt_) {
-        if (poll.result == PollResult::Good)
-            mqtt_->publish(sensorTopic(options_.mqtt.topicBase, poll.address, PpmLeaf),
-                           ppmPayload(poll.ppm));
+        if (state.newReading())
+            publishReading(poll.address, state);
         const auto sent = diagnosticsSent_.find(poll.address);
         if (changed || sent == diagnosticsSent_.end() ||
             clock_.elapsed() - sent->second >= DiagnosticsEveryMs)
@@ -169,7 +198,7 @@ void Service::onPolled(const Poll &poll)
         log(tr("地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）")
                 .arg(poll.address)
                 .arg(SensorState::OfflineAfter)
-                .arg(resultText(poll.result)));
+                .arg(resultText(state.lastResult())));
     availabilityChanged(poll.address, state);
 }
 
@@ -193,7 +222,7 @@ void Service::onLineBack()
 void Service::availabilityChanged(std::uint8_t address, const SensorState &state)
 {
     if (metrics_)
-        metrics_->setAvailability(address, state.availability());
+        metrics_->show(address, state);
     if (mqtt_)
         mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, StatusLeaf),
                        availabilityPayload(state.availability()));
@@ -267,8 +296,14 @@ void Service::publishSensor(std::uint8_t address, const SensorState &state)
         mqtt_->publish(sensorTopic(base, address, StatusLeaf),
                        availabilityPayload(state.availability()));
     if (state.ppm())
-        mqtt_->publish(sensorTopic(base, address, PpmLeaf), ppmPayload(*state.ppm()));
+        publishReading(address, state);
     publishDiagnostics(address, state);
+}
+
+void Service::publishReading(std::uint8_t address, const SensorState &state)
+{
+    mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, PpmLeaf),
+                   readingPayload(*state.ppm(), state.readingTime(), options_.mqtt.jsonPayload));
 }
 
 void Service::publishDiagnostics(std::uint8_t address, const SensorState &state)
@@ -301,6 +336,7 @@ void Service::publishDiscovery()
     site.base = options_.mqtt.topicBase;
     site.version = QStringLiteral(CO2SERVE_VERSION);
     site.intervalMs = options_.intervalMs;
+    site.jsonPayload = options_.mqtt.jsonPayload;
     std::vector<DiscoveryMessage> messages = bridgeDiscovery(site);
     for (const auto &[address, state] : sensors_)
         for (DiscoveryMessage &m : sensorDiscovery(site, address))

@@ -28,6 +28,8 @@ class Service : public QObject
     // A sensor's diagnostics go out after a poll at most this often, and at once when its
     // availability changes.
     static constexpr qint64 DiagnosticsEveryMs = 10000;
+    // An offline sensor is asked at least this often.
+    static constexpr int LongestOfflineGapMs = 300000;
 
     Service(const ServeOptions &options, const QByteArray &password, QObject *parent = nullptr);
     ~Service() override;
@@ -43,6 +45,8 @@ class Service : public QObject
     void finished(int exitCode);
 
   private:
+    void sayIfSweepsOverrun();
+    void onSwept(qint64 ms);
     void onPolled(const Poll &poll);
     void onLineLost(const QString &reason);
     void onLineBack();
@@ -52,6 +56,7 @@ class Service : public QObject
     void onBrokerMessage(const QString &topic, const QByteArray &payload, bool retained);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
     void publishSensor(std::uint8_t address, const SensorState &state);
+    void publishReading(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void setLineUp(bool up);
     void publishDiscovery();

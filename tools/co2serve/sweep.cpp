@@ -10,6 +10,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +36,21 @@ Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 }
 
 } // namespace
+
+qint64 wireMs(const SweepSettings &settings)
+{
+    using namespace std::chrono;
+    const double characters = double(std::tuple_size_v<RequestFrame> + modbus::readReplyLength(1));
+    const auto perAddress = linetiming::charactersTime(settings.baud, characters) +
+                            2 * linetiming::frameSilence(settings.baud);
+    return ceil<milliseconds>(perAddress * qint64(settings.addresses.size())).count();
+}
+
+qint64 longestSweepMs(const SweepSettings &settings)
+{
+    return qint64(settings.addresses.size()) * settings.timeoutMs * (1 + settings.retries) +
+           wireMs(settings);
+}
 
 Sweep::Sweep(const SweepSettings &settings, QObject *parent)
     : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
@@ -90,7 +107,14 @@ void Sweep::startSweep()
 {
     sweepStart_ = clock_.elapsed();
     current_ = 0;
-    pollNext();
+    polled_.clear();
+    for (std::size_t i = 0; i < requests_.size(); ++i)
+        if (!due_ || due_(settings_.addresses[i]))
+            polled_.push_back(i);
+    if (polled_.empty())
+        endSweep();
+    else
+        pollNext();
 }
 
 void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done)
@@ -134,11 +158,11 @@ void Sweep::pollNext()
         pollDue_ = true;
         return;
     }
-    if (current_ >= requests_.size()) {
+    if (current_ >= polled_.size()) {
         startSweep();
         return;
     }
-    exchange_.start(requests_[current_]);
+    exchange_.start(requests_[polled_[current_]]);
 }
 
 void Sweep::onFinished(const ExchangeOutcome &outcome)
@@ -147,15 +171,22 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
         errandFinished(outcome);
         return;
     }
-    const std::uint8_t address = settings_.addresses[current_];
+    const std::uint8_t address = settings_.addresses[polled_[current_]];
     ++current_;
-    // The next request goes at once (the exchange keeps the silence between frames); the next
-    // sweep waits for its time.
-    qint64 wait = 0;
-    if (current_ >= requests_.size())
-        wait = std::max<qint64>(0, sweepStart_ + settings_.intervalMs - clock_.elapsed());
-    next_.start(int(wait));
+    // The next request goes at once (the exchange keeps the silence between frames).
+    if (current_ < polled_.size())
+        next_.start(0);
     emit polled(pollOf(address, outcome));
+    if (current_ >= polled_.size())
+        endSweep();
+}
+
+// The next sweep waits for its time; one that overran starts at once.
+void Sweep::endSweep()
+{
+    const qint64 took = clock_.elapsed() - sweepStart_;
+    next_.start(int(std::max<qint64>(0, settings_.intervalMs - took)));
+    emit swept(took);
 }
 
 void Sweep::onLost()

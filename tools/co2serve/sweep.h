@@ -29,9 +29,17 @@ struct SweepSettings
     int retries = 0;
 };
 
+// The time on the wire of one sweep: a request and its reply for each address, with the
+// silence before each frame; in milliseconds, rounded up.
+qint64 wireMs(const SweepSettings &settings);
+// The longest a sweep can take: every address silent through its time-out and retries, plus the
+// time on the wire.
+qint64 longestSweepMs(const SweepSettings &settings);
+
 // Polls every address on the line once per interval, one request at a time, and says how each
-// poll went. When the port goes away it says so once and opens the same path again every
-// ReopenMs until it is back, then sweeps at once.
+// poll went; an address the due() test passes over is left out of that sweep. When the port goes
+// away it says so once and opens the same path again every ReopenMs until it is back, then sweeps
+// at once.
 //
 // The one user of the request engine (the link's SerialLine and Exchange) in the service.
 class Sweep : public QObject
@@ -53,16 +61,22 @@ class Sweep : public QObject
     // order asked, without retries (a write goes once); `done` hears how it ended, also when
     // the line is lost meanwhile or is not there (no reply).
     void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done);
+    // Asked once per sweep for each address: whether this sweep polls it. Without it, every
+    // address is polled every sweep.
+    void setDue(const std::function<bool(std::uint8_t address)> &due) { due_ = due; }
 
   signals:
     void polled(const Poll &poll);
     void lineLost(const QString &reason);
     void lineBack();
+    // A sweep ended; it took `ms`.
+    void swept(qint64 ms);
 
   private:
     QString device() const;
     void startSweep();
     void pollNext();
+    void endSweep();
     void onFinished(const ExchangeOutcome &outcome);
     void onLost();
     bool runErrand();
@@ -72,6 +86,8 @@ class Sweep : public QObject
 
     SweepSettings settings_;
     std::vector<RequestFrame> requests_; // one per address
+    std::vector<std::size_t> polled_;    // this sweep's, indices of addresses
+    std::function<bool(std::uint8_t)> due_;
     SerialLine line_;
     Exchange exchange_;
     QTimer next_;   // the next poll of this sweep, or the next sweep

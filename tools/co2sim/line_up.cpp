@@ -16,6 +16,7 @@ SensorModel sensorAt(std::uint8_t address, std::uint16_t ppm, const Options &opt
     sensor.setMute(options.mute || options.mutedAddresses.contains(address));
     sensor.setExceptionCode(raisesException ? options.exception : 0);
     sensor.setReplyAddress(options.replyAddress);
+    sensor.setStartReadings(options.startPpm, options.startReadings);
     return sensor;
 }
 

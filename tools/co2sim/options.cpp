@@ -51,6 +51,14 @@ const std::map<std::string_view, Numeric> &numericOptions()
               o.ppm = std::uint16_t(v);
               o.fixedPpm = true;
           }}},
+        {"--start-ppm",
+         {0, 65535,
+          [](Options &o, unsigned v) {
+              o.startPpm = std::uint16_t(v);
+              if (o.startReadings == 0)
+                  o.startReadings = 1;
+          }}},
+        {"--start-readings", {0, 1000000, [](Options &o, unsigned v) { o.startReadings = v; }}},
         {"--upload-ms", {0, 3600000, [](Options &o, unsigned v) { o.uploadMs = v; }}},
         {"--corrupt-every", {0, 1000000, [](Options &o, unsigned v) { o.corruptEvery = v; }}},
         {"--delay-ms", {0, 60000, [](Options &o, unsigned v) { o.delayMs = v; }}},
@@ -309,6 +317,9 @@ std::string usage()
                "                       范围组成，如 5、1-3 或 1,2,7-9\n"
                "  --ppm V              浓度在 V ppm 附近缓慢变化（默认 600），每个传感器各自变化\n"
                "  --fixed-ppm V        浓度固定为 V ppm\n"
+               "  --start-ppm V        每个传感器的头几次读取（见 --start-readings，默认 1 次）\n"
+               "                       读到 V，如预热中的传感器读到 65535\n"
+               "  --start-readings N   --start-ppm 的次数\n"
                "  --upload-ms N        每 N 毫秒主动发送一个读数帧（0: 不发送）；多个传感器轮流\n"
                "                       发送，每个传感器每 N 毫秒发送一个\n"
                "  --corrupt-every N    每个传感器发送的帧中每第 N 个 CRC 错误（0: 从不）\n"

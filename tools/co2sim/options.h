@@ -29,6 +29,8 @@ struct Options
     AddressSet addresses{1};       // one sensor at each
     std::uint16_t ppm = 600;       // centre of the concentration's random walk
     bool fixedPpm = false;         // the concentration stays at `ppm`
+    std::uint16_t startPpm = 0;    // what the first `startReadings` reads give instead
+    unsigned startReadings = 0;    // of each sensor; 0 none
     unsigned uploadMs = 0;         // period of unasked reading frames; 0 none
     unsigned corruptEvery = 0;     // spoil the CRC of every nth frame sent; 0 never
     unsigned delayMs = 0;          // hold every reply back this long

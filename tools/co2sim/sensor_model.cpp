@@ -73,7 +73,13 @@ std::optional<Bytes> SensorModel::answerOwn(const Bytes &request)
         return exception(function, exceptionCode_);
     switch (function) {
     case kReadHolding:
-    case kReadInput: return readRegisters(function, word(request, 2), word(request, 4));
+    case kReadInput: {
+        const std::uint16_t start = word(request, 2);
+        Bytes reply = readRegisters(function, start, word(request, 4));
+        if (start == 0 && startReadings_ > 0 && reply[1] == function)
+            --startReadings_;
+        return reply;
+    }
     case kWriteSingle: return writeRegister(request, word(request, 2), word(request, 4));
     case kReadAddress: return addressReply();
     default: return exception(function, kIllegalFunction);
@@ -89,8 +95,9 @@ Bytes SensorModel::readRegisters(std::uint8_t function, std::uint16_t start,
         return exception(function, kIllegalAddress);
     Bytes reply{address_, function, std::uint8_t(count * 2)};
     for (std::uint16_t r = start; r < start + count; ++r) {
-        reply.push_back(std::uint8_t(registers_[r] >> 8));
-        reply.push_back(std::uint8_t(registers_[r] & 0xFF));
+        const std::uint16_t value = r == 0 && startReadings_ > 0 ? startPpm_ : registers_[r];
+        reply.push_back(std::uint8_t(value >> 8));
+        reply.push_back(std::uint8_t(value & 0xFF));
     }
     return withCrc(reply);
 }

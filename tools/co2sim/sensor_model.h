@@ -50,6 +50,12 @@ class SensorModel
     void setExceptionCode(std::uint8_t code) { exceptionCode_ = code; }
     // Frames go out with this address in place of its own; 0 its own.
     void setReplyAddress(std::uint8_t address) { replyAddress_ = address; }
+    // The first `count` reads of the concentration give `ppm` instead.
+    void setStartReadings(std::uint16_t ppm, unsigned count)
+    {
+        startPpm_ = ppm;
+        startReadings_ = count;
+    }
 
   private:
     std::optional<Bytes> answerOwn(const Bytes &request);
@@ -67,6 +73,8 @@ class SensorModel
     bool mute_ = false;
     std::uint8_t exceptionCode_ = 0;
     std::uint8_t replyAddress_ = 0;
+    std::uint16_t startPpm_ = 0;
+    unsigned startReadings_ = 0;
 };
 
 } // namespace co2sim
