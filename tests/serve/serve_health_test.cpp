@@ -133,10 +133,9 @@ void TestServeHealth::silentSensorsAreAskedLessOften()
     QVERIFY(serve_->start(serveArgs({"--address", "1-4"})));
     QVERIFY2(serve_->waitForLine("地址 3 离线") && serve_->waitForLine("地址 4 离线"),
              qPrintable(serve_->lines().join('\n')));
-    QCOMPARE(json(Subscriber::retained(broker_->port(), topic("3/diagnostics")))
-                 .value("state")
-                 .toString(),
-             "offline");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        json(subscriber_->last(topic("3/diagnostics"))).value("state").toString(), "offline",
+        kServeWaitMs);
 
     const QStringList before = sim_->lines();
     QTRY_VERIFY_WITH_TIMEOUT(requestsTo(sim_->lines(), 1) >= requestsTo(before, 1) + 30,
@@ -201,15 +200,20 @@ void TestServeHealth::readingsOutsideTheRangeAreNotPublished()
                              kServeWaitMs);
     if (!published.isEmpty())
         QCOMPARE(sample(httpGet(metricsPort_, "/metrics"), counted).toInt(), implausible);
+    // Its diagnostics went out as its availability changed (offline, or online at last).
+    const QString diagnostics = topic("1/diagnostics");
+    QTRY_VERIFY_WITH_TIMEOUT(json(subscriber_->last(diagnostics)).value("implausible").toInt() >=
+                                 implausible,
+                             kServeWaitMs);
+    QCOMPARE(json(subscriber_->last(diagnostics)).value("implausible_value").toInt(-1), value);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        published.isEmpty() || !subscriber_->payloads(topic("1/co2_ppm")).isEmpty(), kServeWaitMs);
     QCOMPARE(serve_->stop(SIGTERM), 0);
 
     const QList<QByteArray> readings = subscriber_->payloads(topic("1/co2_ppm"));
     QCOMPARE(readings.isEmpty(), published.isEmpty());
     for (const QByteArray &reading : readings)
         QCOMPARE(reading, published.toUtf8());
-    const QJsonObject d = json(subscriber_->last(topic("1/diagnostics")));
-    QVERIFY2(d.value("implausible").toInt() >= implausible, qPrintable(QJsonDocument(d).toJson()));
-    QCOMPARE(d.value("implausible_value").toInt(-1), value);
 }
 
 // Readings of the first second after the sensor comes online are held back.
