@@ -1,13 +1,14 @@
 #include "sweep.h"
 
 #include "console.h"
-#include "line/open_failure.h"
+#include "line/line_factory.h"
 #include "line_options.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
 #include "protocol/request_frames.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 
 #include <algorithm>
 
@@ -36,23 +37,25 @@ Poll pollOf(std::uint8_t address, const ExchangeOutcome &outcome)
 } // namespace
 
 Sweep::Sweep(const SweepSettings &settings, QObject *parent)
-    : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
+    : QObject(parent), settings_(settings), line_(makeLine(device())),
+      exchange_(*line_, settings.timeoutMs, settings.retries)
 {
     for (std::uint8_t address : settings_.addresses)
         requests_.push_back(readRequest(address, settings_.function, 0, 1));
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
-    reopen_.setInterval(ReopenMs);
+    reopen_.setSingleShot(true);
     connect(&next_, &QTimer::timeout, this, &Sweep::pollNext);
     connect(&reopen_, &QTimer::timeout, this, &Sweep::tryReopen);
     connect(&exchange_, &Exchange::finished, this, &Sweep::onFinished);
-    connect(&line_, &SerialLine::lost, this, &Sweep::onLost);
+    connect(line_.get(), &Line::lost, this, &Sweep::onLost);
+    connect(line_.get(), &Line::opened, this, &Sweep::onOpened);
 }
 
 void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
 {
-    connect(&line_, &SerialLine::sent, this, [trace](const QByteArray &b) { trace(true, b); });
-    connect(&line_, &SerialLine::received, this, [trace](const QByteArray &b) { trace(false, b); });
+    connect(line_.get(), &Line::sent, this, [trace](const QByteArray &b) { trace(true, b); });
+    connect(line_.get(), &Line::received, this, [trace](const QByteArray &b) { trace(false, b); });
 }
 
 QString Sweep::device() const
@@ -63,9 +66,15 @@ QString Sweep::device() const
 
 bool Sweep::open(QString *reason)
 {
-    if (line_.open(device(), settings_.baud))
+    if (line_->open(device(), settings_.baud) && line_->isConnecting()) {
+        QEventLoop loop;
+        connect(line_.get(), &Line::opened, &loop, &QEventLoop::quit);
+        connect(line_.get(), &Line::lost, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (line_->isOpen())
         return true;
-    *reason = openFailureText(line_.openFailure(), lineName(settings_.port, line_.device()));
+    *reason = line_->failureText(lineName(settings_.port, line_->description()));
     return false;
 }
 
@@ -106,6 +115,10 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
 {
     const std::uint8_t address = settings_.addresses[current_];
     ++current_;
+    // Only a line that answers has its back-off forgotten: a server that takes the connection
+    // and drops it at once is not tried every second.
+    if (outcome.verdict == Verdict::Answer || outcome.verdict == Verdict::Exception)
+        reconnectMs_ = FirstReconnectMs;
     // The next request goes at once (the exchange keeps the silence between frames); the next
     // sweep waits for its time.
     qint64 wait = 0;
@@ -121,16 +134,47 @@ void Sweep::onLost()
     next_.stop();
     if (!running_ || reopen_.isActive())
         return;
-    reopen_.start();
-    emit lineLost(tr("设备已断开"));
+    if (!away_) {
+        away_ = true;
+        emit lineLost(line_->isNetwork()
+                          ? line_->failureText(lineName(settings_.port, line_->description()))
+                          : tr("设备已断开"));
+    }
+    scheduleReopen();
+}
+
+void Sweep::scheduleReopen()
+{
+    if (!line_->isNetwork()) {
+        reopen_.start(ReopenMs);
+        return;
+    }
+    reopen_.start(reconnectMs_);
+    reconnectMs_ = std::min(reconnectMs_ * 2, LongestReconnectMs);
 }
 
 void Sweep::tryReopen()
 {
-    QString reason;
-    if (!open(&reason))
+    if (!running_)
         return;
-    reopen_.stop();
+    if (!line_->open(device(), settings_.baud)) {
+        scheduleReopen();
+        return;
+    }
+    if (line_->isOpen())
+        back();
+    // else connecting: opened or lost follows
+}
+
+void Sweep::onOpened()
+{
+    if (running_ && away_)
+        back();
+}
+
+void Sweep::back()
+{
+    away_ = false;
     emit lineBack();
     startSweep();
 }
