@@ -37,7 +37,8 @@ void TestServeNetwork::serverGoneAndBack()
     const int port = sim.port();
     const QString url = sim.url();
     ServeProcess serve;
-    QVERIFY(serve.start({"--port", url, "--interval", "200", "--timeout", "200"}));
+    QVERIFY(serve.start({"--port", url, "--interval", "200", "--timeout", "200", "--metrics-listen",
+                         QStringLiteral("127.0.0.1:%1").arg(freePort())}));
     QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
 
     QVERIFY(sim.stop(SIGKILL) || !sim.isRunning());
