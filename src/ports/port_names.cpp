@@ -37,7 +37,7 @@ QString portDeviceName(int port, const QString &portDirectory)
 #else
     const QFileInfo entry(portEntryPath(port, portDirectory));
     if (entry.isSymLink()) {
-        if (const QString target = linkText(entry.absoluteFilePath()); isNetworkName(target))
+        if (QString target = linkText(entry.absoluteFilePath()); isNetworkName(target))
             return target;
     }
     if (entry.exists()) {
