@@ -145,6 +145,10 @@
         <source>无法运行 %1：%2</source>
         <translation>cannot run %1: %2</translation>
     </message>
+    <message>
+        <source>端口 %1 不是有效的网络地址：%2</source>
+        <translation>port %1 is not a valid network address: %2</translation>
+    </message>
 </context>
 <context>
     <name>Co2ctlOptions</name>
@@ -1080,6 +1084,13 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
 </context>
 <context>
+    <name>LineAddress</name>
+    <message>
+        <source>应为 rtuovertcp://主机:端口 或 tcp://主机:端口（端口 1-65535，IPv6 地址加方括号）</source>
+        <translation>expected rtuovertcp://HOST:PORT or tcp://HOST:PORT (port 1-65535, an IPv6 address in brackets)</translation>
+    </message>
+</context>
+<context>
     <name>LineOptions</name>
     <message>
         <source>应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）</source>
@@ -1241,6 +1252,41 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>主题不能含 NUL 字符</source>
         <translation>a topic cannot hold a NUL character</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkLine</name>
+    <message>
+        <source>%1 不是有效的网络地址：%2</source>
+        <translation>%1 is not a valid network address: %2</translation>
+    </message>
+    <message>
+        <source>%1：找不到主机 %2</source>
+        <translation>%1: host %2 not found</translation>
+    </message>
+    <message>
+        <source>%1：连接被拒绝（该端口上没有服务）</source>
+        <translation>%1: connection refused (nothing serves that port)</translation>
+    </message>
+    <message>
+        <source>%1：网络不可达</source>
+        <translation>%1: network unreachable</translation>
+    </message>
+    <message>
+        <source>%1：连接超时（%2 秒内未连上）</source>
+        <translation>%1: connection timed out (not connected within %2 s)</translation>
+    </message>
+    <message>
+        <source>%1：连接已断开</source>
+        <translation>%1: the connection was closed</translation>
+    </message>
+    <message>
+        <source>%1：对方发来的不是 Modbus TCP 帧，连接已断开</source>
+        <translation>%1: the peer sent something other than Modbus TCP frames; connection closed</translation>
+    </message>
+    <message>
+        <source>%1：网络错误：%2</source>
+        <translation>%1: network error: %2</translation>
     </message>
 </context>
 <context>
@@ -1694,6 +1740,13 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>%1，等待重新接入</source>
         <translation>%1; waiting for it to come back</translation>
+    </message>
+</context>
+<context>
+    <name>SerialLine</name>
+    <message>
+        <source>串口 %1：%2</source>
+        <translation>port %1: %2</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 #include "bus_scan.h"
 
-#include "serial_line.h"
+#include "line.h"
 
 namespace {
 
@@ -9,12 +9,12 @@ constexpr qsizetype kMostHeard = 256;
 
 } // namespace
 
-BusScan::BusScan(SerialLine &line, QObject *parent)
+BusScan::BusScan(Line &line, QObject *parent)
     : QObject(parent), line_(line), exchange_(line, linetiming::DefaultScanTimeoutMs, 0)
 {
     connect(&exchange_, &Exchange::judged, this, &BusScan::onJudged);
     connect(&exchange_, &Exchange::finished, this, &BusScan::onFinished);
-    connect(&line_, &SerialLine::lost, this, [this] {
+    connect(&line_, &Line::lost, this, [this] {
         if (running_)
             end(ScanEnd::LineLost);
     });

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class SerialLine;
+class Line;
 
 // Which addresses a scan asks, and how.
 struct ScanSettings
@@ -36,7 +36,7 @@ class BusScan : public QObject
     Q_OBJECT
 
   public:
-    explicit BusScan(SerialLine &line, QObject *parent = nullptr);
+    explicit BusScan(Line &line, QObject *parent = nullptr);
 
     // The line must be open; the first request goes out at once.
     void start(const ScanSettings &settings);
@@ -58,7 +58,7 @@ class BusScan : public QObject
     void onFinished(const ExchangeOutcome &outcome);
     void end(ScanEnd how);
 
-    SerialLine &line_;
+    Line &line_;
     Exchange exchange_;
     ScanSettings settings_;
     int address_ = 0;

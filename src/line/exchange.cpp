@@ -1,6 +1,6 @@
 #include "exchange.h"
 
-#include "serial_line.h"
+#include "line.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@ constexpr qsizetype kMostHeard = 256;
 
 } // namespace
 
-Exchange::Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent)
+Exchange::Exchange(Line &line, int timeoutMs, int retries, QObject *parent)
     : QObject(parent), line_(line), timeoutMs_(timeoutMs), retries_(retries)
 {
     clock_.start();
@@ -22,7 +22,8 @@ Exchange::Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent
     quiet_.setSingleShot(true);
     quiet_.setTimerType(Qt::PreciseTimer);
     connect(&quiet_, &QTimer::timeout, this, &Exchange::sendWhenQuiet);
-    connect(&line_, &SerialLine::received, this, &Exchange::onReceived);
+    connect(&line_, &Line::heard, this, &Exchange::onReceived);
+    connect(&line_, &Line::heardForOther, this, &Exchange::onReceivedForOther);
 }
 
 void Exchange::start(const RequestFrame &request)
@@ -91,14 +92,27 @@ void Exchange::onReceived(const QByteArray &bytes)
 {
     if (!running_)
         return;
-    if (heard_.size() < kMostHeard)
-        heard_.append(bytes.left(kMostHeard - heard_.size()));
-    heardCount_ += bytes.size();
+    keepHeard(bytes);
     const quint64 attempt = attemptSerial_;
     take(takingUnseen_ ? matcher_.receivedUnseen(bytes, clock_.elapsed())
                        : matcher_.received(bytes, clock_.elapsed()));
     if (running_ && attempt == attemptSerial_)
         awaitRest();
+}
+
+void Exchange::onReceivedForOther(const QByteArray &frame)
+{
+    if (!running_)
+        return;
+    keepHeard(frame);
+    take(matcher_.receivedForOther(frame, clock_.elapsed()));
+}
+
+void Exchange::keepHeard(const QByteArray &bytes)
+{
+    if (heard_.size() < kMostHeard)
+        heard_.append(bytes.left(kMostHeard - heard_.size()));
+    heardCount_ += bytes.size();
 }
 
 void Exchange::onTimeout()

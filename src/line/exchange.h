@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class SerialLine;
+class Line;
 
 // How one request ended, after its retries.
 struct ExchangeOutcome
@@ -29,8 +29,8 @@ struct ExchangeOutcome
 // retries, while no answer has come. An exception is an answer: not retried.
 //
 // Every frame, the first and each retry, goes once the line has been quiet for the silence
-// between frames; a line that does not fall quiet within the time-out gets it all the same. The
-// time-out counts from the sending.
+// between frames (a network line has none of ours); a line that does not fall quiet within the
+// time-out gets it all the same. The time-out counts from the frame's last byte written.
 //
 // The line is told how many bytes to wait for: an exception reply's length, then the rest of the
 // answer; between requests, each byte as it comes. At the time-out what waits in the driver
@@ -40,7 +40,7 @@ class Exchange : public QObject
     Q_OBJECT
 
   public:
-    Exchange(SerialLine &line, int timeoutMs, int retries, QObject *parent = nullptr);
+    Exchange(Line &line, int timeoutMs, int retries, QObject *parent = nullptr);
 
     void setTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
     void setRetries(int retries) { retries_ = retries; }
@@ -60,11 +60,13 @@ class Exchange : public QObject
     void send();
     void awaitRest();
     void onReceived(const QByteArray &bytes);
+    void onReceivedForOther(const QByteArray &frame);
+    void keepHeard(const QByteArray &bytes);
     void onTimeout();
     void take(const ReplyMatcher::Judgements &judgements);
     void settle(const Judgement &judgement);
 
-    SerialLine &line_;
+    Line &line_;
     int timeoutMs_;
     int retries_;
     int attempts_ = 0;

@@ -23,7 +23,7 @@ QString resolvedDevice(const QString &path)
     return info.exists() ? info.canonicalFilePath() : path;
 }
 
-SerialLine::SerialLine(QObject *parent) : QObject(parent)
+SerialLine::SerialLine(QObject *parent) : Line(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialLine::readAll);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onError);
@@ -35,6 +35,7 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent)
 bool SerialLine::open(const QString &path, qint32 baudRate)
 {
     close();
+    lost_ = false;
     path_ = path;
     // By the device's own path, so that two names for it share one lock file.
     device_ = resolvedDevice(path);
@@ -219,6 +220,14 @@ void SerialLine::readAll()
 void SerialLine::hear(const QByteArray &bytes)
 {
     emit received(bytes);
+    emit heard(bytes);
+}
+
+QString SerialLine::failureText(const QString &name) const
+{
+    if (openFailure_ != OpenFailure::None)
+        return openFailureText(openFailure_, name);
+    return lost_ ? tr("串口 %1：%2").arg(name, lostDeviceText(device_)) : QString();
 }
 
 bool SerialLine::hungUp() const
@@ -248,5 +257,6 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
     readWaiting();
     port_.close();
     appliedWakeCount_ = 0;
+    lost_ = true;
     emit lost();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line.h"
 #include "open_failure.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@
 //
 // Sending and taking what waits are virtual, so that tests can put a line in memory under the
 // exchange.
-class SerialLine : public QObject
+class SerialLine : public Line
 {
     Q_OBJECT
 
@@ -30,9 +31,9 @@ class SerialLine : public QObject
     ~SerialLine() override = default;
 
     // Opens the device that `path` leads to (a link is followed to the device itself).
-    bool open(const QString &path, qint32 baudRate);
-    void close();
-    bool isOpen() const { return port_.isOpen(); }
+    bool open(const QString &path, qint32 baudRate) override;
+    void close() override;
+    bool isOpen() const override { return port_.isOpen(); }
     bool setBaudRate(qint32 baudRate);
     qint32 baudRate() const { return port_.baudRate(); }
 
@@ -41,11 +42,13 @@ class SerialLine : public QObject
     QString device() const { return device_; }
     // Why the last open failed; None when it opened.
     OpenFailure openFailure() const { return openFailure_; }
+    QString description() const override { return device_; }
+    QString failureText(const QString &name) const override;
 
     // Sends the bytes; false when not all of them went out.
-    virtual bool send(const QByteArray &bytes);
+    bool send(const QByteArray &bytes) override;
     // Hands on (as `received`) whatever the driver holds now, so nothing waits unseen.
-    virtual void takeWaiting();
+    void takeWaiting() override;
     // Drops bytes not sent yet.
     void discardOutput();
     qint64 bytesToWrite() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
@@ -53,11 +56,11 @@ class SerialLine : public QObject
     // How long until the line has been quiet for the silence between frames at its baud rate,
     // counted from the last byte heard or from when the last byte sent has left the wire; zero
     // when it has been already (or the line is closed: nothing can be sent then).
-    std::chrono::microseconds untilQuiet() const;
+    std::chrono::microseconds untilQuiet() const override;
 
     // How many bytes must wait before they are handed on: 1 (each as it comes, the start) to
     // MostAwaited. Kept until changed, across a close and a change of speed.
-    void setWakeCount(int count);
+    void setWakeCount(int count) override;
     // The count the open device holds: 1 where the terminal cannot be told (not Linux).
     int wakeCount() const { return appliedWakeCount_ > 0 ? appliedWakeCount_ : 1; }
     // Received bytes the line holds but has not handed on yet.
@@ -65,12 +68,6 @@ class SerialLine : public QObject
 
     // The terminal wakes a reader for at most this many bytes (VMIN is one byte).
     static constexpr int MostAwaited = 255;
-
-  signals:
-    void sent(const QByteArray &bytes);
-    void received(const QByteArray &bytes);
-    // The device went away; the line has been closed.
-    void lost();
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -88,6 +85,7 @@ class SerialLine : public QObject
     QString path_;
     QString device_;
     OpenFailure openFailure_ = OpenFailure::None;
+    bool lost_ = false;           // the device went away since the last open
     Clock::time_point busyUntil_; // the last byte heard, or the end of the last byte sent
     int wakeCount_ = 1;
     int appliedWakeCount_ = 0; // what the device holds; 0: not known

@@ -225,6 +225,14 @@ ReplyMatcher::Judgements ReplyMatcher::receivedUnseen(const QByteArray &bytes, q
     return received(bytes, due ? std::min(nowMs, *due - 1) : nowMs);
 }
 
+ReplyMatcher::Judgements ReplyMatcher::receivedForOther(const QByteArray &frame, qint64 nowMs)
+{
+    Judgements out = expire(nowMs);
+    receivedTotal_ += quint64(frame.size());
+    judgeUnasked(frame, out);
+    return out;
+}
+
 ReplyMatcher::Judgements ReplyMatcher::expire(qint64 nowMs)
 {
     Judgements out;
@@ -284,14 +292,7 @@ void ReplyMatcher::judgeFrame(const QByteArray &frame, qint64 nowMs, Judgements 
     int matches = 0;
     const auto chosen = chooseFor(frame, exception, nowMs, &matches);
     if (!chosen) {
-        const quint64 position = receivedTotal_ - quint64(buffer_.size() + frame.size());
-        for (Waiting &w : waiting_)
-            if (!w.timedOut && w.bytesFrom <= position)
-                w.sawUnasked = true;
-        Judgement j;
-        j.verdict = uploading_ && isUploadReading(frame) ? Verdict::Upload : Verdict::Unasked;
-        j.bytes = frame;
-        out.push_back(j);
+        judgeUnasked(frame, out);
         return;
     }
     const Waiting &w = waiting_[*chosen];
@@ -306,6 +307,18 @@ void ReplyMatcher::judgeFrame(const QByteArray &frame, qint64 nowMs, Judgements 
         lastReplyMs_ = j.elapsedMs;
     out.push_back(j);
     settleThrough(*chosen);
+}
+
+void ReplyMatcher::judgeUnasked(const QByteArray &frame, Judgements &out)
+{
+    const quint64 position = receivedTotal_ - quint64(buffer_.size() + frame.size());
+    for (Waiting &w : waiting_)
+        if (!w.timedOut && w.bytesFrom <= position)
+            w.sawUnasked = true;
+    Judgement j;
+    j.verdict = uploading_ && isUploadReading(frame) ? Verdict::Upload : Verdict::Unasked;
+    j.bytes = frame;
+    out.push_back(j);
 }
 
 bool ReplyMatcher::spoilHead(qsizetype length, qint64 nowMs, Judgements &out)

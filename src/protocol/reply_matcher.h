@@ -102,6 +102,9 @@ class ReplyMatcher
     // Bytes that waited unseen in the driver until a time-out fell due (the line wakes its reader
     // only once a reply can be whole): they came before that time-out, and are judged so.
     Judgements receivedUnseen(const QByteArray &bytes, qint64 nowMs);
+    // A whole frame that the network told to answer another request than those sent here (a
+    // Modbus TCP reply with another transaction id): it answers nothing waiting, whatever it holds.
+    Judgements receivedForOther(const QByteArray &frame, qint64 nowMs);
     // The time-outs due by now.
     Judgements expire(qint64 nowMs);
     // Nothing is awaited any more and what came so far is dropped (a port closed or lost, the
@@ -140,6 +143,7 @@ class ReplyMatcher
     };
 
     void judgeFrame(const QByteArray &frame, qint64 nowMs, Judgements &out);
+    void judgeUnasked(const QByteArray &frame, Judgements &out);
     bool spoilHead(qsizetype length, qint64 nowMs, Judgements &out);
     void strayBytes(qsizetype count);
     Waiting *firstInTimeSince(quint64 position);

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 // Port n is the entry COMn beside the program (followed to its target) when there is one,
 // else /dev/ttyS{n-1}.
 class PortNamesTest : public QObject
@@ -36,6 +38,11 @@ void PortNamesTest::deviceName_data()
                                    << "<dir>/COM7";
     QTest::newRow("link for another port") << 4 << ""
                                            << "/dev/ttyS3";
+    // A serial server's address is the link's own text, not a path to resolve.
+    QTest::newRow("link to an RTU over TCP address") << 5 << "rtuovertcp://10.0.0.5:4001"
+                                                     << "rtuovertcp://10.0.0.5:4001";
+    QTest::newRow("link to a Modbus TCP address") << 6 << "tcp://[fe80::1]:502"
+                                                  << "tcp://[fe80::1]:502";
 }
 
 void PortNamesTest::deviceName()
@@ -55,9 +62,12 @@ void PortNamesTest::deviceName()
     QVERIFY(QFile::link(dir + "/devices/ttyUSB0", dir + "/by-id/adapter"));
     QVERIFY(QFile::link(dir + "/devices/ttyUSB0", dir + "/COM9")); // never asked for below
 
+    // The target text as it is: QFile::link would make a path of an address.
+    const QString entry = QDir(dir).filePath(QStringLiteral("COM%1").arg(port));
     if (!linkTarget.isEmpty())
-        QVERIFY(QFile::link(linkTarget.replace("<dir>", dir),
-                            QDir(dir).filePath(QStringLiteral("COM%1").arg(port))));
+        QCOMPARE(::symlink(QFile::encodeName(linkTarget.replace("<dir>", dir)).constData(),
+                           QFile::encodeName(entry).constData()),
+                 0);
 
     QCOMPARE(portDeviceName(port, dir), expected.replace("<dir>", dir));
 }

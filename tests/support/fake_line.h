@@ -20,7 +20,11 @@ class FakeLine : public SerialLine
     }
     void takeWaiting() override {}
 
-    void deliver(const QByteArray &bytes) { emit received(bytes); }
+    void deliver(const QByteArray &bytes)
+    {
+        emit received(bytes);
+        emit heard(bytes);
+    }
 
     QList<QByteArray> sentFrames;
 };

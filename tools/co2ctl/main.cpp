@@ -3,8 +3,9 @@
 #include "exit_codes.h"
 #include "files/line_writer.h"
 #include "language/translations.h"
-#include "line/serial_line.h"
+#include "line/line_factory.h"
 #include "options.h"
+#include "ports/line_address.h"
 #include "runner.h"
 #include "scan_command.h"
 #include "service_program.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 
 namespace {
 
@@ -28,6 +30,23 @@ template <class Job> int run(Job &job, StopSignals &stopSignals)
     if (job.isDone() || outputLost())
         return statusAfterOutput(job.exitCode());
     return statusAfterOutput(QCoreApplication::exec());
+}
+
+// A network line connects in the background: waits for it (the line's own time limit ends the
+// wait) while a stop signal is not there to end it.
+void awaitConnection(Line &line, StopSignals &stopSignals)
+{
+    if (!line.isConnecting())
+        return;
+    QEventLoop loop;
+    QObject::connect(&line, &Line::opened, &loop, &QEventLoop::quit);
+    QObject::connect(&line, &Line::lost, &loop, &QEventLoop::quit);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &loop, [&line, &loop] {
+        line.close();
+        loop.quit();
+    });
+    if (!StopSignals::pending())
+        loop.exec();
 }
 
 int usageError(const QString &message)
@@ -99,21 +118,27 @@ int main(int argc, char *argv[])
         return usageError(problem);
     const QString device = portDevice(options.port, options.settingsDir);
 
+    if (isNetworkName(device) && !lineAddress(device))
+        return usageError(QCoreApplication::translate("Co2ctl", "端口 %1 不是有效的网络地址：%2")
+                              .arg(device, networkAddressForm()));
+
     StopSignals stopSignals;
-    SerialLine line;
+    const std::unique_ptr<Line> owned = makeLine(device);
+    Line &line = *owned;
     if (options.verbose) {
-        QObject::connect(&line, &SerialLine::sent, [](const QByteArray &bytes) {
+        QObject::connect(&line, &Line::sent, [](const QByteArray &bytes) {
             printTrace(traceLine(QDateTime::currentDateTime(), true, bytes));
         });
-        QObject::connect(&line, &SerialLine::received, [](const QByteArray &bytes) {
+        QObject::connect(&line, &Line::received, [](const QByteArray &bytes) {
             printTrace(traceLine(QDateTime::currentDateTime(), false, bytes));
         });
     }
-    const bool opened = line.open(device, options.baud);
+    if (line.open(device, options.baud))
+        awaitConnection(line, stopSignals);
     // The device it led to, by the name given and its own.
-    const QString name = lineName(options.port, line.device());
-    if (!opened) {
-        printError(openFailureText(line.openFailure(), name));
+    const QString name = lineName(options.port, line.description());
+    if (!line.isOpen()) {
+        printError(line.failureText(name));
         return exitcode::PortError;
     }
 

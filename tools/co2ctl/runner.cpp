@@ -2,8 +2,7 @@
 
 #include "console.h"
 #include "exit_codes.h"
-#include "line/open_failure.h"
-#include "line/serial_line.h"
+#include "line/line.h"
 #include "output_format.h"
 #include "protocol/frame_meaning.h"
 #include "protocol/modbus.h"
@@ -15,15 +14,15 @@
 
 #include <algorithm>
 
-Runner::Runner(const Options &options, SerialLine &line, const QString &device, QObject *parent)
+Runner::Runner(const Options &options, Line &line, const QString &device, QObject *parent)
     : QObject(parent), options_(options), line_(line), device_(device),
       exchange_(line, options.timeoutMs, options.retries)
 {
     nextRead_.setSingleShot(true);
     nextRead_.setTimerType(Qt::PreciseTimer);
     connect(&nextRead_, &QTimer::timeout, this, &Runner::readNext);
-    connect(&line_, &SerialLine::lost, this, [this] {
-        printError(aboutLine(device_, lostDeviceText(line_.device())));
+    connect(&line_, &Line::lost, this, [this] {
+        printError(line_.failureText(device_));
         finish(exitcode::PortError);
     });
     uploads_.setUploading(true);
@@ -43,7 +42,7 @@ void Runner::start()
         break;
     case Command::Listen:
         line_.takeWaiting(); // from before the start: not listened for
-        connect(&line_, &SerialLine::received, this, &Runner::onListenBytes);
+        connect(&line_, &Line::heard, this, &Runner::onListenBytes);
         break;
     default:
         connect(&exchange_, &Exchange::finished, this, &Runner::onSingleFinished);

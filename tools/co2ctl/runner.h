@@ -10,7 +10,7 @@
 
 #include <vector>
 
-class SerialLine;
+class Line;
 
 // Runs one command on an open line and tells its exit status.
 class Runner : public QObject
@@ -19,8 +19,7 @@ class Runner : public QObject
 
   public:
     // `device` is the device the port led to, for the messages about the line.
-    Runner(const Options &options, SerialLine &line, const QString &device,
-           QObject *parent = nullptr);
+    Runner(const Options &options, Line &line, const QString &device, QObject *parent = nullptr);
 
     void start();
     // SIGINT or SIGTERM: a read or listen run ends with success; a single request in flight
@@ -44,7 +43,7 @@ class Runner : public QObject
     void finish(int exitCode);
 
     Options options_;
-    SerialLine &line_;
+    Line &line_;
     QString device_;
     Exchange exchange_;
     RequestFrame request_{};

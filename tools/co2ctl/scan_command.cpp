@@ -2,14 +2,12 @@
 
 #include "console.h"
 #include "exit_codes.h"
-#include "line/open_failure.h"
-#include "line/serial_line.h"
+#include "line/line.h"
 #include "scan_output.h"
 
 #include <unistd.h>
 
-ScanCommand::ScanCommand(const Options &options, SerialLine &line, const QString &device,
-                         QObject *parent)
+ScanCommand::ScanCommand(const Options &options, Line &line, const QString &device, QObject *parent)
     : QObject(parent), options_(options), device_(device), scan_(line)
 {
     settings_.from = options.scanFrom;
@@ -21,9 +19,9 @@ ScanCommand::ScanCommand(const Options &options, SerialLine &line, const QString
     progress_ = !options.verbose && ::isatty(STDERR_FILENO) == 1;
     connect(&scan_, &BusScan::scanned, this, &ScanCommand::onScanned);
     connect(&scan_, &BusScan::finished, this, &ScanCommand::onFinished);
-    connect(&line, &SerialLine::lost, this, [this, &line] {
+    connect(&line, &Line::lost, this, [this, &line] {
         clearProgress();
-        printError(aboutLine(device_, lostDeviceText(line.device())));
+        printError(line.failureText(device_));
     });
 }
 

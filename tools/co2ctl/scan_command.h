@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-class SerialLine;
+class Line;
 
 // `co2ctl scan` on an open line: a line on standard output for each address that answered (each
 // one asked with --all) as soon as it is known, a progress line on standard error while that is
@@ -16,7 +16,7 @@ class ScanCommand : public QObject
 
   public:
     // `device` names the port and the device it led to, for the messages about the line.
-    ScanCommand(const Options &options, SerialLine &line, const QString &device,
+    ScanCommand(const Options &options, Line &line, const QString &device,
                 QObject *parent = nullptr);
 
     void start();

@@ -205,9 +205,15 @@ void Service::onPolled(const Poll &poll)
 void Service::onLineLost(const QString &reason)
 {
     setLineUp(false);
-    log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
-            .arg(options_.line.port, reason)
-            .arg(Sweep::ReopenMs / 1000));
+    if (sweep_.isNetworkLine())
+        log(tr("线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）")
+                .arg(options_.line.port, reason)
+                .arg(Sweep::FirstReconnectMs / 1000)
+                .arg(Sweep::LongestReconnectMs / 1000));
+    else
+        log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
+                .arg(options_.line.port, reason)
+                .arg(Sweep::ReopenMs / 1000));
     for (auto &[address, state] : sensors_)
         if (state.lineLost())
             availabilityChanged(address, state);

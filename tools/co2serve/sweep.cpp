@@ -1,13 +1,14 @@
 #include "sweep.h"
 
 #include "console.h"
-#include "line/open_failure.h"
+#include "line/line_factory.h"
 #include "line_options.h"
 #include "protocol/modbus.h"
 #include "protocol/reply_decoding.h"
 #include "protocol/request_frames.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <chrono>
@@ -53,23 +54,25 @@ qint64 longestSweepMs(const SweepSettings &settings)
 }
 
 Sweep::Sweep(const SweepSettings &settings, QObject *parent)
-    : QObject(parent), settings_(settings), exchange_(line_, settings.timeoutMs, settings.retries)
+    : QObject(parent), settings_(settings), line_(makeLine(device())),
+      exchange_(*line_, settings.timeoutMs, settings.retries)
 {
     for (std::uint8_t address : settings_.addresses)
         requests_.push_back(readRequest(address, settings_.function, 0, 1));
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
-    reopen_.setInterval(ReopenMs);
+    reopen_.setSingleShot(true);
     connect(&next_, &QTimer::timeout, this, &Sweep::pollNext);
     connect(&reopen_, &QTimer::timeout, this, &Sweep::tryReopen);
     connect(&exchange_, &Exchange::finished, this, &Sweep::onFinished);
-    connect(&line_, &SerialLine::lost, this, &Sweep::onLost);
+    connect(line_.get(), &Line::lost, this, &Sweep::onLost);
+    connect(line_.get(), &Line::opened, this, &Sweep::onOpened);
 }
 
 void Sweep::setTrace(const std::function<void(bool, const QByteArray &)> &trace)
 {
-    connect(&line_, &SerialLine::sent, this, [trace](const QByteArray &b) { trace(true, b); });
-    connect(&line_, &SerialLine::received, this, [trace](const QByteArray &b) { trace(false, b); });
+    connect(line_.get(), &Line::sent, this, [trace](const QByteArray &b) { trace(true, b); });
+    connect(line_.get(), &Line::received, this, [trace](const QByteArray &b) { trace(false, b); });
 }
 
 QString Sweep::device() const
@@ -80,9 +83,15 @@ QString Sweep::device() const
 
 bool Sweep::open(QString *reason)
 {
-    if (line_.open(device(), settings_.baud))
+    if (line_->open(device(), settings_.baud) && line_->isConnecting()) {
+        QEventLoop loop;
+        connect(line_.get(), &Line::opened, &loop, &QEventLoop::quit);
+        connect(line_.get(), &Line::lost, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (line_->isOpen())
         return true;
-    *reason = openFailureText(line_.openFailure(), lineName(settings_.port, line_.device()));
+    *reason = line_->failureText(lineName(settings_.port, line_->description()));
     return false;
 }
 
@@ -117,9 +126,14 @@ void Sweep::startSweep()
         pollNext();
 }
 
+bool Sweep::isNetworkLine() const
+{
+    return line_->isNetwork();
+}
+
 void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done)
 {
-    if (!running_ || reopen_.isActive()) { // no line to put it on
+    if (!running_ || away_ || !line_->isOpen()) { // no line to put it on
         done(ExchangeOutcome{});
         return;
     }
@@ -173,6 +187,10 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
     }
     const std::uint8_t address = settings_.addresses[polled_[current_]];
     ++current_;
+    // Only a line that answers has its back-off forgotten: a server that takes the connection
+    // and drops it at once is not tried every second.
+    if (outcome.verdict == Verdict::Answer || outcome.verdict == Verdict::Exception)
+        reconnectMs_ = FirstReconnectMs;
     // The next request goes at once (the exchange keeps the silence between frames).
     if (current_ < polled_.size())
         next_.start(0);
@@ -198,12 +216,17 @@ void Sweep::onLost()
         onErrand_ = false;
         exchange_.setRetries(settings_.retries);
     }
-    const bool wasOpen = running_ && !reopen_.isActive();
-    if (wasOpen)
-        reopen_.start();
+    const bool wasUp = running_ && !reopen_.isActive();
+    const bool newlyAway = wasUp && !away_;
+    if (wasUp) {
+        away_ = true;
+        scheduleReopen();
+    }
     failErrands();
-    if (wasOpen)
-        emit lineLost(tr("设备已断开"));
+    if (newlyAway)
+        emit lineLost(line_->isNetwork()
+                          ? line_->failureText(lineName(settings_.port, line_->description()))
+                          : tr("设备已断开"));
 }
 
 // Every errand hears that it got no answer, once; none waits for the port's return.
@@ -215,12 +238,38 @@ void Sweep::failErrands()
         errand.done(ExchangeOutcome{});
 }
 
+void Sweep::scheduleReopen()
+{
+    if (!line_->isNetwork()) {
+        reopen_.start(ReopenMs);
+        return;
+    }
+    reopen_.start(reconnectMs_);
+    reconnectMs_ = std::min(reconnectMs_ * 2, LongestReconnectMs);
+}
+
 void Sweep::tryReopen()
 {
-    QString reason;
-    if (!open(&reason))
+    if (!running_)
         return;
-    reopen_.stop();
+    if (!line_->open(device(), settings_.baud)) {
+        scheduleReopen();
+        return;
+    }
+    if (line_->isOpen())
+        back();
+    // else connecting: opened or lost follows
+}
+
+void Sweep::onOpened()
+{
+    if (running_ && away_)
+        back();
+}
+
+void Sweep::back()
+{
+    away_ = false;
     emit lineBack();
     startSweep();
 }

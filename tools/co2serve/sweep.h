@@ -1,7 +1,7 @@
 #pragma once
 
 #include "line/exchange.h"
-#include "line/serial_line.h"
+#include "line/line.h"
 #include "protocol/frame.h"
 #include "protocol/line_timing.h"
 #include "sensor_state.h"
@@ -14,12 +14,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The line as the service polls it.
 struct SweepSettings
 {
-    QString port;        // as given: COMn or a device path
+    QString port;        // as given: COMn, a device path or a network address
     QString settingsDir; // where COMn leads
     qint32 baud = 9600;
     std::uint8_t function = 3;
@@ -39,19 +40,24 @@ qint64 longestSweepMs(const SweepSettings &settings);
 // Polls every address on the line once per interval, one request at a time, and says how each
 // poll went; an address the due() test passes over is left out of that sweep. When the port goes
 // away it says so once and opens the same path again every ReopenMs until it is back, then sweeps
-// at once.
+// at once. A network line is connected again the same way but with a back-off (FirstReconnectMs,
+// doubling up to LongestReconnectMs, for ever; back to the first once a sensor answers), so that
+// a server that is down is not stormed.
 //
-// The one user of the request engine (the link's SerialLine and Exchange) in the service.
+// The one user of the request engine (the line and its Exchange) in the service.
 class Sweep : public QObject
 {
     Q_OBJECT
 
   public:
     static constexpr int ReopenMs = 2000;
+    static constexpr int FirstReconnectMs = 1000;
+    static constexpr int LongestReconnectMs = 30000;
 
     explicit Sweep(const SweepSettings &settings, QObject *parent = nullptr);
 
-    // The first opening, before start(); false with a one-line reason.
+    // The first opening, before start() (a network line: connected, or not within its time
+    // limit); false with a one-line reason.
     bool open(QString *reason);
     void start();
     void stop();
@@ -63,6 +69,8 @@ class Sweep : public QObject
     void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done);
     // Asked once per sweep for each address: whether this sweep polls it. Without it, every
     // address is polled every sweep.
+    // Whether the line is reached over the network (reconnected with a back-off).
+    bool isNetworkLine() const;
     void setDue(const std::function<bool(std::uint8_t address)> &due) { due_ = due; }
 
   signals:
@@ -82,16 +90,21 @@ class Sweep : public QObject
     bool runErrand();
     void failErrands();
     void errandFinished(const ExchangeOutcome &outcome);
+    void scheduleReopen();
     void tryReopen();
+    void onOpened();
+    void back();
 
     SweepSettings settings_;
     std::vector<RequestFrame> requests_; // one per address
     std::vector<std::size_t> polled_;    // this sweep's, indices of addresses
     std::function<bool(std::uint8_t)> due_;
-    SerialLine line_;
+    std::unique_ptr<Line> line_; // its kind as the port first led
     Exchange exchange_;
-    QTimer next_;   // the next poll of this sweep, or the next sweep
-    QTimer reopen_; // while the port is gone
+    QTimer next_;                        // the next poll of this sweep, or the next sweep
+    QTimer reopen_;                      // while the port is gone
+    int reconnectMs_ = FirstReconnectMs; // a network line's next wait
+    bool away_ = false;                  // the line went and is not back yet
     QElapsedTimer clock_;
     qint64 sweepStart_ = 0;
     std::size_t current_ = 0;

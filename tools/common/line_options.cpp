@@ -2,6 +2,7 @@
 
 #include "files/comm_set_file.h"
 #include "line/baud_rates.h"
+#include "ports/line_address.h"
 #include "ports/port_names.h"
 #include "ports/settings_folder.h"
 #include "protocol/modbus.h"
@@ -34,6 +35,8 @@ QString takePort(LineOptions &o, const GivenOption &g)
     if (g.value.trimmed().isEmpty() ||
         (comName.match(g.value).hasMatch() && !comPortNumber(g.value)))
         return invalidValue(g, Texts::tr("应为 COM1-COM255 或设备路径（如 /dev/ttyUSB0）"));
+    if (isNetworkName(g.value) && !lineAddress(g.value))
+        return invalidValue(g, networkAddressForm());
     o.port = g.value;
     return {};
 }

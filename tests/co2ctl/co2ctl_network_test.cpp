@@ -1,0 +1,181 @@
+// co2ctl on a line over the network, as a script runs it: through co2sim serving its line on a
+// TCP port (RTU over TCP, and as a Modbus TCP gateway), through Debian's ser2net in front of
+// co2sim's pseudo-terminal, and against ports where nothing serves.
+#include "support/required_part.h"
+#include "support/ser2net_process.h"
+#include "support/sim_process.h"
+#include "support/sim_server.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 20000;
+
+struct Run
+{
+    int exitCode = -1; // -1: crashed or hung
+    QString out;
+    QString err;
+};
+
+Run co2ctl(const QStringList &args)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("CO2CTL"), args + QStringList{"--language", "zh"});
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A loopback port nobody listens on: one that was free a moment ago.
+int closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestCo2ctlNetwork : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void commandsThroughTheNetwork_data();
+    void commandsThroughTheNetwork();
+    void modbusTcpTraceShowsTheNetworkBytes();
+    void readThroughSer2net();
+    void unreachableToldInWords_data();
+    void unreachableToldInWords();
+};
+
+// Each command through co2sim on its TCP port, both kinds of line: the same output and exit
+// status as on a serial device; a spoiled CRC through RTU over TCP is a CRC error, and through
+// Modbus TCP (where co2sim sends it under another transaction id) a reply that answers nothing.
+void TestCo2ctlNetwork::commandsThroughTheNetwork_data()
+{
+    QTest::addColumn<bool>("modbusTcp");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err"); // a part of standard error
+
+    const QStringList good{"--fixed-ppm", "612"};
+    const QStringList spoiled{"--fixed-ppm", "612", "--spoil-address", "1"};
+    const QStringList fast{"--timeout", "200"};
+    for (const bool tcp : {false, true}) {
+        const char *kind = tcp ? "Modbus TCP" : "RTU over TCP";
+        QTest::addRow("%s: read", kind) << tcp << good << QStringList{"read"} << 0 << "612\n"
+                                        << "";
+        QTest::addRow("%s: cal get", kind)
+            << tcp << good << QStringList{"cal", "get"} << 0 << "500\n"
+            << "";
+        QTest::addRow("%s: addr get", kind)
+            << tcp << QStringList{"--address", "7"} << QStringList{"addr", "get"} << 0 << "7\n"
+            << "";
+        QTest::addRow("%s: scan", kind) << tcp << QStringList{"--address", "2,5"}
+                                        << QStringList{"scan", "--from", "1", "--to", "6", "--csv"}
+                                        << 0 << "address,result,co2_ppm,detail\n2,"
+                                        << "";
+        QTest::addRow("%s: nobody at the address", kind)
+            << tcp << QStringList{"--address", "2"} << QStringList{"read"} + fast << 3 << ""
+            << "200 毫秒内没有应答";
+    }
+    QTest::newRow("RTU over TCP: a spoiled CRC")
+        << false << spoiled << QStringList{"read"} + fast << 4 << ""
+        << "应答损坏";
+    QTest::newRow("Modbus TCP: another transaction id")
+        << true << spoiled << QStringList{"read"} + fast << 4 << ""
+        << "应答与请求不符";
+}
+
+void TestCo2ctlNetwork::commandsThroughTheNetwork()
+{
+    QFETCH(bool, modbusTcp);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    SimServer sim;
+    QVERIFY2(sim.start(simArgs + (modbusTcp ? QStringList{"--modbus-tcp"} : QStringList{})),
+             qPrintable(sim.errorOutput()));
+    const Run run = co2ctl(args + QStringList{"--port", sim.url()});
+    QCOMPARE(run.out.left(out.size()), out);
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// --verbose shows the bytes as they went on the network: the MBAP frame, not the RTU one.
+void TestCo2ctlNetwork::modbusTcpTraceShowsTheNetworkBytes()
+{
+    SimServer sim;
+    QVERIFY2(sim.start({"--fixed-ppm", "612", "--modbus-tcp"}), qPrintable(sim.errorOutput()));
+    const Run run = co2ctl({"read", "--port", sim.url(), "--verbose"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("00 01 00 00 00 06 01 03 00 00 00 01"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("00 01 00 00 00 05 01 03 02 02 64"), qPrintable(run.err));
+}
+
+// Debian's ser2net as a Linux serial server in front of co2sim's pseudo-terminal.
+void TestCo2ctlNetwork::readThroughSer2net()
+{
+    REQUIRE_PART(Ser2netProcess::missing());
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742"}));
+    Ser2netProcess server;
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
+    const Run run = co2ctl({"read", "--port", server.url()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("742\n"));
+}
+
+// Why a network line cannot be had, in words, with the status of a port that cannot be opened;
+// a malformed address is a usage error that names it.
+void TestCo2ctlNetwork::unreachableToldInWords_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+
+    const QString refused = QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(closedPort());
+    QTest::newRow("refused") << refused << 2 << refused + "：连接被拒绝";
+    QTest::newRow("refused, Modbus TCP")
+        << QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort()) << 2 << "连接被拒绝";
+    QTest::newRow("host not found")
+        << "tcp://no-such-host.invalid:502" << 2 << "找不到主机 no-such-host.invalid";
+    QTest::newRow("malformed: no port") << "rtuovertcp://10.0.0.5" << 1 << "rtuovertcp://10.0.0.5";
+    QTest::newRow("malformed: port 0") << "tcp://10.0.0.5:0" << 1 << "tcp://10.0.0.5:0";
+}
+
+void TestCo2ctlNetwork::unreachableToldInWords()
+{
+    QFETCH(QString, port);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+
+    const Run run = co2ctl({"read", "--port", port});
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QString());
+}
+
+QTEST_GUILESS_MAIN(TestCo2ctlNetwork)
+#include "co2ctl_network_test.moc"
