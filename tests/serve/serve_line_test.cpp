@@ -169,6 +169,8 @@ void TestServeLine::badInputAtTheStart_data()
         << "" << QStringList{"--config", "@dir"} << 1 << "不是普通文件";
     QTest::newRow("config file others may write")
         << "config 0666" << QStringList{"--config", "@dir/serve.conf"} << 1 << "其他用户可写";
+    QTest::newRow("config file the group may write")
+        << "config 0664" << QStringList{"--config", "@dir/serve.conf"} << 1 << "同组可写";
     QTest::newRow("config file with a bad line")
         << "config bad" << QStringList{"--config", "@dir/serve.conf"} << 1 << "第 2 行: 未知的键";
     QTest::newRow("password file missing")
@@ -178,6 +180,9 @@ void TestServeLine::badInputAtTheStart_data()
         << "password 0644"
         << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "@dir/pw"} << 1
         << "其他用户可读";
+    QTest::newRow("password file is a device")
+        << "" << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "/dev/null"} << 1
+        << "密码文件 /dev/null 不是普通文件";
     QTest::newRow("CA file missing") << "" << broker + QStringList{"--mqtt-cafile", "@dir/ca.pem"}
                                      << 1 << "CA 证书 @dir/ca.pem 不存在";
     QTest::newRow("nobody at the broker's port") << "" << broker << 7 << "MQTT 无法连接 127.0.0.1:";
@@ -201,6 +206,8 @@ void TestServeLine::badInputAtTheStart()
     const QString conf = dir.filePath("serve.conf");
     if (setup == "config 0666")
         QVERIFY(writeFile(conf, "port = COM1\n", kAllRead | QFile::WriteOther));
+    if (setup == "config 0664")
+        QVERIFY(writeFile(conf, "port = COM1\n", kAllRead | QFile::WriteGroup));
     if (setup == "config bad")
         QVERIFY(writeFile(conf, "port = COM1\nbaud rate = 9600\n", kAllRead));
     if (setup == "password 0644")

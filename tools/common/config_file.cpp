@@ -3,7 +3,6 @@
 #include "file_checks.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -73,21 +72,16 @@ ConfigFileOptions configFileOptions(const QString &text, const QString &name,
 ConfigFileOptions readConfigFile(const QString &path, const OptionKinds &kinds)
 {
     ConfigFileOptions config;
-    config.error = fileProblem(path, QCoreApplication::translate("ConfigFile", "配置文件"),
-                               FileRule::NotWritableByOthers);
+    const CheckedFile file =
+        readCheckedFile(path, QCoreApplication::translate("ConfigFile", "配置文件"),
+                        FileRule::Owned, kLargestConfig);
+    config.error = file.error;
     if (!config.error.isEmpty())
         return config;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        config.error = QCoreApplication::translate("ConfigFile", "配置文件 %1 无法读取：%2")
-                           .arg(path, file.errorString());
-        return config;
-    }
-    const QByteArray bytes = file.read(kLargestConfig + 1);
-    if (bytes.size() > kLargestConfig) {
+    if (file.bytes.size() > kLargestConfig) {
         config.error =
             QCoreApplication::translate("ConfigFile", "配置文件 %1 太大（超过 64 KiB）").arg(path);
         return config;
     }
-    return configFileOptions(QString::fromUtf8(bytes), path, kinds);
+    return configFileOptions(QString::fromUtf8(file.bytes), path, kinds);
 }

@@ -20,6 +20,7 @@ struct ConfigFileOptions
 ConfigFileOptions configFileOptions(const QString &text, const QString &name,
                                     const OptionKinds &kinds);
 
-// Reads and takes apart the file. It must be a readable regular file that other users cannot
-// write (it may say which password file is read and which port is opened).
+// Reads and takes apart the file. It must be a readable regular file of the user the program
+// runs as (or of root) that no one else may write (it says which password file is read and
+// where the password is sent).
 ConfigFileOptions readConfigFile(const QString &path, const OptionKinds &kinds);
