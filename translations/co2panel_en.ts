@@ -673,10 +673,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>configuration file</translation>
     </message>
     <message>
-        <source>配置文件 %1 无法读取：%2</source>
-        <translation>configuration file %1 cannot be read: %2</translation>
-    </message>
-    <message>
         <source>配置文件 %1 太大（超过 64 KiB）</source>
         <translation>configuration file %1 is too large (over 64 KiB)</translation>
     </message>
@@ -824,14 +820,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>%1 %2 cannot be read: no permission</translation>
     </message>
     <message>
-        <source>%1 %2 其他用户可写，请 chmod o-w</source>
-        <translation>%1 %2 is writable by other users: chmod o-w</translation>
-    </message>
-    <message>
-        <source>%1 %2 其他用户可读或同组可写，请 chmod 600 或 640</source>
-        <translation>%1 %2 is readable by other users or writable by its group: chmod 600 or 640</translation>
-    </message>
-    <message>
         <source>密码文件</source>
         <translation>password file</translation>
     </message>
@@ -840,12 +828,32 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>%1 %2 cannot be read: %3</translation>
     </message>
     <message>
-        <source>%1 %2 太大：第一行应为密码</source>
-        <translation>%1 %2 is too large: its first line must be the password</translation>
-    </message>
-    <message>
         <source>%1 %2 的第一行是空的</source>
         <translation>the first line of %1 %2 is empty</translation>
+    </message>
+    <message>
+        <source>%1 %2 属于另一个用户（uid %3），应属于运行本程序的用户或 root</source>
+        <translation>%1 %2 belongs to another user (uid %3); it must belong to the user this program runs as, or to root</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可写，请 chmod go-w</source>
+        <translation>%1 %2 is writable by other users: chmod go-w</translation>
+    </message>
+    <message>
+        <source>%1 %2 同组可写，请 chmod g-w</source>
+        <translation>%1 %2 is writable by its group: chmod g-w</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可读，请 chmod 600 或 640</source>
+        <translation>%1 %2 is readable by other users: chmod 600 or 640</translation>
+    </message>
+    <message>
+        <source>%1 %2 太大（超过 %3 字节）：第一行应为密码</source>
+        <translation>%1 %2 is too large (over %3 bytes): its first line must be the password</translation>
+    </message>
+    <message>
+        <source>%1 %2 的第一行含 NUL 字节</source>
+        <translation>the first line of %1 %2 holds a NUL byte</translation>
     </message>
 </context>
 <context>
@@ -1919,8 +1927,12 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <translation>MQTT reconnecting to %1 failed: %2; trying again</translation>
     </message>
     <message>
-        <source>MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）</source>
-        <translation>MQTT connection to %1 lost: %2; polling goes on, reconnecting by itself (after 1 s, at most every 60 s)</translation>
+        <source>MQTT 与 %1 的连接在 %2 秒后断开：%3；轮询继续，%4 秒后重连</source>
+        <translation>MQTT connection to %1 lost after %2 s: %3; polling goes on, reconnecting in %4 s</translation>
+    </message>
+    <message>
+        <source>MQTT 连接不久即断开：也许另有客户端用同一客户端标识（%1），或代理拒收了过大的消息（max_packet_size）</source>
+        <translation>the MQTT connection ended soon after it was made: perhaps another client uses the same client id (%1), or the broker refused a message that is too large (max_packet_size)</translation>
     </message>
 </context>
 <context>

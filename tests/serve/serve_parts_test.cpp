@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +93,8 @@ class TestServeParts : public QObject
     void configFileArgumentIsTheCommandLines();
     void filesOthersMayReadOrWrite_data();
     void filesOthersMayReadOrWrite();
+    void filesOfAnotherKindOrOwner_data();
+    void filesOfAnotherKindOrOwner();
     void passwordIsTheFirstLine_data();
     void passwordIsTheFirstLine();
     void availabilityFollowsThePolls_data();
@@ -123,7 +126,7 @@ void TestServeParts::options_data()
         << defaults("broker=localhost:9883|tls=1");
     QTest::newRow("topic base: trailing slash dropped, client id and node follow")
         << broker + QStringList{"--mqtt-topic", "house/floor 2/"}
-        << defaults("topic=house/floor 2|client=co2ctl-house_floor_2");
+        << defaults("topic=house/floor 2|client=co2ctl-house_floor_2_2162fb62");
     QTest::newRow("client id, QoS 0, no Home Assistant")
         << broker + QStringList{"--mqtt-client-id", "hall", "--mqtt-qos", "0", "--no-ha"}
         << defaults("qos=0|ha=off|client=hall");
@@ -361,12 +364,12 @@ void TestServeParts::filesOthersMayReadOrWrite_data()
     QTest::addColumn<QString>("problem"); // empty: fine
 
     const int readable = int(FileRule::Readable);
-    const int config = int(FileRule::NotWritableByOthers);
+    const int config = int(FileRule::Owned);
     const int secret = int(FileRule::Private);
     QTest::newRow("certificate readable by all") << 0644 << readable << "";
     QTest::newRow("certificate writable by all") << 0666 << readable << "";
     QTest::newRow("config 0644") << 0644 << config << "";
-    QTest::newRow("config 0664") << 0664 << config << "";
+    QTest::newRow("config writable by the group") << 0664 << config << "同组可写";
     QTest::newRow("config writable by others") << 0646 << config << "其他用户可写";
     QTest::newRow("secret 0600") << 0600 << secret << "";
     QTest::newRow("secret 0400") << 0400 << secret << "";
@@ -394,6 +397,54 @@ void TestServeParts::filesOthersMayReadOrWrite()
     QVERIFY(fileProblem(dir.path(), "文件", FileRule(rule)).contains("不是普通文件"));
 }
 
+void TestServeParts::filesOfAnotherKindOrOwner_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("problem"); // empty: fine
+
+    const int readable = int(FileRule::Readable);
+    const int config = int(FileRule::Owned);
+    const int secret = int(FileRule::Private);
+    QTest::newRow("FIFO as a password") << "fifo" << secret << "@path 不是普通文件";
+    QTest::newRow("FIFO as a certificate") << "fifo" << readable << "@path 不是普通文件";
+    QTest::newRow("/dev/null as a password") << "/dev/null" << secret << "/dev/null 不是普通文件";
+    QTest::newRow("config of another user") << "nobody" << config << "@path 属于另一个用户";
+    QTest::newRow("password of another user") << "nobody" << secret << "@path 属于另一个用户";
+    QTest::newRow("certificate of another user") << "nobody" << readable << "";
+    QTest::newRow("config of root") << "root" << config << "";
+}
+
+// Run as root (as the tests are), a file can be given to another user.
+void TestServeParts::filesOfAnotherKindOrOwner()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rule);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QString path = dir.filePath("file");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind.startsWith('/')) {
+        path = kind;
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("secret\n") == 7);
+        file.close();
+        QVERIFY(::chmod(name.constData(), 0600) == 0);
+        QVERIFY(::chown(name.constData(), kind == "root" ? 0 : 65534, 0) == 0);
+    }
+    const QString got = fileProblem(path, "文件", FileRule(rule));
+    QVERIFY2(problem.isEmpty() ? got.isEmpty()
+                               : got.contains(QString(problem).replace("@path", path)),
+             qPrintable(got));
+    if (FileRule(rule) == FileRule::Private)
+        QCOMPARE(readPasswordFile(path).error, "密码" + got);
+}
+
 void TestServeParts::passwordIsTheFirstLine_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -408,6 +459,10 @@ void TestServeParts::passwordIsTheFirstLine_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray() << "第一行是空的";
     QTest::newRow("empty first line") << QByteArray("\nsecret\n") << QByteArray() << "第一行是空的";
     QTest::newRow("too large") << QByteArray(5000, 'x') << QByteArray() << "太大";
+    QTest::newRow("NUL in the password")
+        << QByteArray("se\0cret\n", 8) << QByteArray() << "含 NUL 字节";
+    QTest::newRow("NUL after the first line")
+        << QByteArray("secret\n\0", 8) << QByteArray("secret") << "";
 }
 
 void TestServeParts::passwordIsTheFirstLine()
@@ -537,7 +592,11 @@ void TestServeParts::topicsAndNodeId_data()
     QTest::newRow("kept: letters, digits, _ and -") << "A_b-9"
                                                     << "A_b-9";
     QTest::newRow("blanks, slashes, non-ASCII") << "楼 2/west"
-                                                << "__2_west";
+                                                << "__2_west_672d433f";
+    QTest::newRow("only the non-ASCII letters differ") << "楼/west"
+                                                       << "__west_6c858190";
+    QTest::newRow("only the non-ASCII letters differ, 2") << "栋/west"
+                                                          << "__west_acf7542c";
 }
 
 void TestServeParts::topicsAndNodeId()

@@ -159,10 +159,12 @@ void MqttClient::abandon(const QString &reason)
     emit attemptFailed(reason);
 }
 
-void MqttClient::scheduleRetry()
+int MqttClient::scheduleRetry()
 {
-    retry_.start(retryMs_);
+    const int wait = retryMs_;
+    retry_.start(wait);
     retryMs_ = std::min(retryMs_ * 2, LongestRetryMs);
+    return wait;
 }
 
 void MqttClient::ended(int code, int error)
@@ -170,15 +172,21 @@ void MqttClient::ended(int code, int error)
     ++endings_;
     const bool wasConnected = connected_;
     connected_ = false;
+    unacknowledged_.clear();
+    outstanding_.clear();
+    held_.clear(); // the state is sent again on the next connection
     connectTimeout_.stop();
     if (stopping_) {
         finishStop();
         return;
     }
     const QString reason = refusal_.isEmpty() ? reasonFor(code, error) : refusal_;
-    scheduleRetry();
+    const qint64 lived = wasConnected ? connectedSince_.elapsed() : 0;
+    if (lived >= StableConnectionMs)
+        retryMs_ = FirstRetryMs;
+    const int wait = scheduleRetry();
     if (wasConnected)
-        emit connectionLost(reason);
+        emit connectionLost(reason, lived, wait);
     else
         emit attemptFailed(reason);
 }
@@ -194,10 +202,34 @@ int MqttClient::send(const QString &topic, const QByteArray &payload, int *mid)
     return code;
 }
 
-void MqttClient::publish(const QString &topic, const QByteArray &payload)
+bool MqttClient::publish(const QString &topic, const QByteArray &payload)
 {
-    if (connected_ && !stopping_)
-        send(topic, payload, nullptr);
+    if (!connected_ || stopping_)
+        return false;
+    if (outstanding_.value(topic) > 0) {
+        held_.insert(topic, payload);
+        return true;
+    }
+    int mid = 0;
+    if (send(topic, payload, &mid) != MOSQ_ERR_SUCCESS)
+        return false;
+    unacknowledged_[mid] = topic;
+    ++outstanding_[topic];
+    return true;
+}
+
+void MqttClient::through(int mid)
+{
+    const auto sent = unacknowledged_.find(mid);
+    if (sent == unacknowledged_.end())
+        return; // sent again by libmosquitto after a reconnection, or the last word
+    const QString topic = sent->second;
+    unacknowledged_.erase(sent);
+    if (--outstanding_[topic] > 0)
+        return;
+    outstanding_.remove(topic);
+    if (held_.contains(topic))
+        publish(topic, held_.take(topic));
 }
 
 void MqttClient::subscribe(const QString &topic)
@@ -323,7 +355,7 @@ void MqttClient::onConnect(mosquitto *, void *userData, int code)
     }
     client->connected_ = true;
     mosquitto_log_callback_set(client->client_, nullptr);
-    client->retryMs_ = FirstRetryMs;
+    client->connectedSince_.start();
     client->connectTimeout_.stop();
     emit client->connected();
 }
@@ -339,6 +371,8 @@ void MqttClient::onPublish(mosquitto *client, void *userData, int mid)
     MqttClient *c = self(userData);
     if (c->stopping_ && mid == c->lastWordMid_)
         mosquitto_disconnect(client);
+    else
+        c->through(mid);
 }
 
 void MqttClient::onMessage(mosquitto *, void *userData, const mosquitto_message *message)

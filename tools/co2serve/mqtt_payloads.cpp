@@ -3,9 +3,16 @@
 #include "protocol/reading_csv.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+constexpr int kNodeHashDigits = 8;
+
+} // namespace
 
 QString defaultTopicBase(const QString &hostName)
 {
@@ -16,12 +23,22 @@ QString defaultTopicBase(const QString &hostName)
 QString nodeId(const QString &topicBase)
 {
     QString node = topicBase;
+    bool lossy = false;
     for (QChar &c : node) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!kept)
-            c = '_';
+        if (kept)
+            continue;
+        lossy = lossy || (c != '/' && c != '.');
+        c = '_';
     }
+    // Topics that differ only in letters written as _ would share one node: a short hash of the
+    // topic tells them apart. A host name's dots and the topic's slashes keep the plain form.
+    if (lossy)
+        node += '_' + QString::fromLatin1(
+                          QCryptographicHash::hash(topicBase.toUtf8(), QCryptographicHash::Sha1)
+                              .toHex()
+                              .left(kNodeHashDigits));
     return node;
 }
 

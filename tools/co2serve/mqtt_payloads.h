@@ -13,8 +13,9 @@
 
 // co2panel/<host name>.
 QString defaultTopicBase(const QString &hostName);
-// The topic base with every character but letters, digits, '_' and '-' made '_': the node id of
-// Home Assistant's discovery topics, and a part of the default client id.
+// The topic base with every character but ASCII letters, digits, '_' and '-' made '_', and when
+// other characters than '/' and '.' were among them, '_' and 8 hex digits of the topic's SHA-1
+// after it: the node id of Home Assistant's discovery topics, and a part of the default client id.
 QString nodeId(const QString &topicBase);
 // Why a topic base or discovery prefix cannot be used; empty when it can.
 QString topicBaseProblem(const QString &base);

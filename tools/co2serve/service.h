@@ -47,10 +47,11 @@ class Service : public QObject
     void onLineBack();
     void onBrokerConnected();
     void onBrokerAttemptFailed(const QString &reason);
-    void onBrokerLost(const QString &reason);
+    void onBrokerLost(const QString &reason, qint64 livedMs, int retryMs);
     void onBrokerMessage(const QString &topic, const QByteArray &payload);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
-    void publishSensor(std::uint8_t address, const SensorState &state);
+    void publishReading(std::uint8_t address, std::uint16_t ppm);
+    void restoreSensor(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void publishDiscovery();
     void log(const QString &line);
@@ -59,6 +60,7 @@ class Service : public QObject
     ServeOptions options_;
     std::map<std::uint8_t, SensorState> sensors_;
     std::map<std::uint8_t, qint64> diagnosticsSent_; // on clock_
+    std::map<std::uint8_t, bool> readingUnsent_;     // its last reading has not gone out
     QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;
