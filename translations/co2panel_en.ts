@@ -676,6 +676,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>配置文件 %1 太大（超过 64 KiB）</source>
         <translation>configuration file %1 is too large (over 64 KiB)</translation>
     </message>
+    <message>
+        <source>含 NUL 字符</source>
+        <translation>holds a NUL character</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 已在第 %2 行给出</source>
+        <translation>the key &quot;%1&quot; was given on line %2 already</translation>
+    </message>
 </context>
 <context>
     <name>Console</name>
@@ -1243,6 +1251,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>主题不能含 NUL 字符</source>
         <translation>a topic cannot hold a NUL character</translation>
+    </message>
+    <message>
+        <source>太长（最多 %1 字节）</source>
+        <translation>too long (at most %1 bytes)</translation>
+    </message>
+    <message>
+        <source>含控制字符或 MQTT 不允许的字符</source>
+        <translation>holds a control character or a character MQTT does not allow</translation>
     </message>
 </context>
 <context>
@@ -1854,6 +1870,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>密码不写在配置文件中，请用 mqtt-password-file</source>
         <translation>no password in the configuration file: use mqtt-password-file</translation>
+    </message>
+    <message>
+        <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效：广播或组播地址上无法监听</source>
+        <translation>the value &quot;%1&quot; of --metrics-listen is not valid: nothing can listen on a broadcast or multicast address</translation>
     </message>
 </context>
 <context>

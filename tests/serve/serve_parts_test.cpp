@@ -200,6 +200,25 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
         << QStringList{"--metrics-listen", "::1:9101"} << "--metrics-listen";
     QTest::newRow("metrics port 70000")
         << QStringList{"--metrics-listen", "127.0.0.1:70000"} << "--metrics-listen";
+    QTest::newRow("metrics on the broadcast address")
+        << QStringList{"--metrics-listen", "255.255.255.255:9101"} << "--metrics-listen";
+    QTest::newRow("metrics on a multicast address")
+        << QStringList{"--metrics-listen", "239.1.2.3:9101"} << "广播或组播";
+    QTest::newRow("config file named empty") << QStringList{"--config", ""} << "--config";
+    QTest::newRow("control character in the topic")
+        << broker + QStringList{"--mqtt-topic", "a\tb"} << "--mqtt-topic 的值 \"a?b\" 无效";
+    QTest::newRow("control character in the prefix")
+        << broker + QStringList{"--ha-prefix", "ha\x1b[2J"} << "--ha-prefix 的值 \"ha?[2J\" 无效";
+    QTest::newRow("noncharacter in the topic")
+        << broker + QStringList{"--mqtt-topic", QString(QChar(0xFFFF))} << "--mqtt-topic";
+    QTest::newRow("control character in the client id")
+        << broker + QStringList{"--mqtt-client-id", "a\x7f"} << "--mqtt-client-id";
+    QTest::newRow("empty client id")
+        << broker + QStringList{"--mqtt-client-id", ""} << "--mqtt-client-id 的值不能为空";
+    QTest::newRow("client id too long")
+        << broker + QStringList{"--mqtt-client-id", QString(70000, 'x')} << "--mqtt-client-id";
+    QTest::newRow("control character in the user")
+        << broker + QStringList{"--mqtt-user", "u\n"} << "--mqtt-user";
 }
 
 void TestServeParts::badUsageNamesWhatIsWrong()
@@ -282,6 +301,13 @@ void TestServeParts::configFileLines_data()
     QTest::newRow("no =") << "verbose\n" << QStringList{} << "第 1 行: 应为 键 = 值";
     QTest::newRow("flag value") << "no-ha = maybe\n"
                                 << QStringList{} << "no-ha 的值应为 true 或 false";
+    QTest::newRow("a key twice") << "port = COM1\n[b]\n\nport = COM2\n"
+                                 << QStringList{} << "第 4 行: 键 \"port\" 已在第 1 行给出";
+    QTest::newRow("a flag twice") << "no-ha = false\nno-ha = true\n"
+                                  << QStringList{} << "第 2 行: 键 \"no-ha\" 已在第 1 行给出";
+    QTest::newRow("NUL in a value")
+        << QStringLiteral("port = COM1\nmqtt-user = a%1b\n").arg(QChar(0)) << QStringList{}
+        << "第 2 行: 含 NUL 字符";
 }
 
 void TestServeParts::configFileLines()

@@ -8,9 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <mosquitto.h>
+
 namespace {
 
 constexpr int kNodeHashDigits = 8;
+constexpr int kLongestMqttText = 65535; // an MQTT string's length is two bytes
 
 } // namespace
 
@@ -52,6 +55,17 @@ QString topicBaseProblem(const QString &base)
         return QCoreApplication::translate("MqttPayloads", "以 $ 开头的主题留给代理自己");
     if (base.contains(QChar(0)))
         return QCoreApplication::translate("MqttPayloads", "主题不能含 NUL 字符");
+    return mqttTextProblem(base);
+}
+
+QString mqttTextProblem(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > kLongestMqttText)
+        return QCoreApplication::translate("MqttPayloads", "太长（最多 %1 字节）")
+            .arg(kLongestMqttText);
+    if (mosquitto_validate_utf8(bytes.constData(), int(bytes.size())) != MOSQ_ERR_SUCCESS)
+        return QCoreApplication::translate("MqttPayloads", "含控制字符或 MQTT 不允许的字符");
     return {};
 }
 

@@ -19,6 +19,9 @@ QString defaultTopicBase(const QString &hostName);
 QString nodeId(const QString &topicBase);
 // Why a topic base or discovery prefix cannot be used; empty when it can.
 QString topicBaseProblem(const QString &base);
+// Why libmosquitto would refuse the text as a topic, client id or user name (too long, a control
+// character, no valid UTF-8); empty when it would not.
+QString mqttTextProblem(const QString &text);
 
 // BASE/status, the service's availability; BASE/<address>/<leaf> for a sensor.
 QString serviceStatusTopic(const QString &base);

@@ -6,7 +6,8 @@
 
 // A configuration file: "key = value" per line, the keys named as the long options without their
 // dashes ("mqtt-host = broker.lan"); flags take true/false, yes/no, on/off or 1/0. Lines starting
-// with # or ; are comments, a value may be put in double quotes. A [section] line names the
+// with # or ; are comments, a value may be put in double quotes; a key may be given once, and
+// no line may hold a NUL. A [section] line names the
 // section of the lines after it; each option keeps its section, its file and its line, and
 // today's keys mean the same in every section.
 struct ConfigFileOptions
