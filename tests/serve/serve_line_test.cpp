@@ -83,27 +83,40 @@ void TestServeLine::adapterGoneAndBack()
 void TestServeLine::co2ctlServeBecomesTheService_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
+    QTest::addColumn<bool>("stops"); // or is ignored
+    QTest::newRow("SIGTERM") << SIGTERM << true;
+    QTest::newRow("SIGINT") << SIGINT << true;
+    QTest::newRow("SIGHUP") << SIGHUP << true;
+    QTest::newRow("SIGQUIT") << SIGQUIT << true;
+    QTest::newRow("SIGUSR1") << SIGUSR1 << false;
+    QTest::newRow("SIGALRM") << SIGALRM << false;
 }
 
 // `co2ctl serve` is co2serve in co2ctl's place: the same process, stopped by a signal as the
-// service is, with the service's status.
+// service is, with the service's status; no signal one may send it is a death.
 void TestServeLine::co2ctlServeBecomesTheService()
 {
     QFETCH(int, signal);
+    QFETCH(bool, stops);
     QTemporaryDir dir;
     SimProcess sim;
     QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
     ServeProcess serve;
+    const int port = freePort();
     QVERIFY(serve.start({"--settings-dir", dir.path(), "--port", "COM1", "--interval", "200",
                          "--timeout", "100", "--metrics-listen",
-                         QStringLiteral("127.0.0.1:%1").arg(freePort())},
+                         QStringLiteral("127.0.0.1:%1").arg(port)},
                         ServeCommand::Co2ctlServe));
     QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
     const QFileInfo running(QStringLiteral("/proc/%1/exe").arg(serve.pid()));
     QCOMPARE(running.symLinkTarget(),
              QFileInfo(qEnvironmentVariable("CO2SERVE")).canonicalFilePath());
+    if (!stops) {
+        QCOMPARE(::kill(pid_t(serve.pid()), signal), 0);
+        QTest::qWait(300);
+        QVERIFY(!httpGet(port, "/metrics").isEmpty()); // still serving
+        signal = SIGTERM;
+    }
     QCOMPARE(serve.stop(signal), 0);
     QVERIFY2(serve.lines().last().contains("停止"), qPrintable(serve.lines().join('\n')));
 }

@@ -15,6 +15,21 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
+// What ends the program as SIGTERM does: also a hang-up (its terminal or session gone) and a
+// quit, so that none of them is a death without the last word.
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// What the program has no use for, and would die of by default.
+constexpr int kIgnored[] = {SIGUSR1, SIGUSR2, SIGALRM};
+
+sigset_t stopSet()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : kStops)
+        sigaddset(&stops, s);
+    return stops;
+}
+
 extern "C" void onStopSignal(int)
 {
     const int saved = errno;
@@ -41,12 +56,11 @@ int StopSignals::catchNow()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    for (int s : kStops)
+        ::sigaction(s, &action, nullptr);
+    for (int s : kIgnored)
+        ::signal(s, SIG_IGN);
+    const sigset_t stops = stopSet();
     ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
     return pipeEnds[0];
 #else
@@ -57,10 +71,7 @@ int StopSignals::catchNow()
 void StopSignals::hold()
 {
 #ifdef Q_OS_UNIX
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    const sigset_t stops = stopSet();
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
 #endif
 }
@@ -90,8 +101,8 @@ StopSignals::~StopSignals()
     if (!notifier_)
         return;
     // The program is ending on its own: a late signal must not change how.
-    ::signal(SIGINT, SIG_IGN);
-    ::signal(SIGTERM, SIG_IGN);
+    for (int s : kStops)
+        ::signal(s, SIG_IGN);
     delete notifier_;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
