@@ -58,6 +58,9 @@ StatusLine::StatusLine(QWidget *parent)
     counts_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     csv_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *lower = new QHBoxLayout;
+    // The grid's spacing is unset (its two differ), which would leave none here: the same gap
+    // as between the counts.
+    lower->setSpacing(counts_->fontMetrics().horizontalAdvance(QStringLiteral("  ")));
     lower->addWidget(counts_);
     lower->addWidget(csv_, 1);
 

@@ -199,6 +199,12 @@ void InEnglishTest::statusLineTextsFit()
     line.showCsv(csv);
     QVERIFY(fits("statusCounts"));
     QCOMPARE(line.findChild<QLabel *>("statusCsv")->toolTip(), csv);
+    // The CSV's state does not run on from the last count ("Other 0CSV: ...").
+    const auto *countsLabel = line.findChild<QLabel *>("statusCounts");
+    const int gap = line.findChild<QLabel *>("statusCsv")->geometry().left() -
+                    countsLabel->geometry().right() - 1;
+    QVERIFY2(gap >= countsLabel->fontMetrics().horizontalAdvance(QStringLiteral("  ")),
+             qPrintable(QString::number(gap)));
 }
 
 QTEST_MAIN(InEnglishTest)
