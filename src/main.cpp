@@ -113,8 +113,11 @@ int main(int argc, char *argv[])
         const CommandLine line = readInItsLanguage(QCoreApplication::arguments());
         return answer(line, settingsDirFor(line)).value_or(0);
     }
-    if (const auto refused = refuseUnusableSettingsDir(early)) // before a display is needed
-        return *refused;
+    if (!early.settingsDir.isEmpty()) { // checked before a display is needed, in its language
+        const QCoreApplication app(argc, argv);
+        if (const auto refused = refuseUnusableSettingsDir(readInItsLanguage(arguments)))
+            return *refused;
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(

@@ -376,6 +376,13 @@ void CommandLineTest::namedSettingsFolderMustExist_data()
     QTest::newRow("window, a device in place of the folder")
         << QStringList{"--settings-dir", "/dev/null"}
         << "设置文件夹 /dev/null 不是文件夹（是字符设备）\n";
+    QTest::newRow("window, folder missing, in English")
+        << QStringList{"--language", "en", "--settings-dir", "/nonexistent/co2panel"}
+        << "The settings folder /nonexistent/co2panel does not exist\n";
+    QTest::newRow("port list, folder missing, in English")
+        << QStringList{"--list-ports", "--settings-dir", "/nonexistent/co2panel", "--language",
+                       "en"}
+        << "The settings folder /nonexistent/co2panel does not exist\n";
 }
 
 // A mistyped folder is said and ends the program as any wrong command line does, before any
