@@ -1690,18 +1690,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
 <context>
     <name>ServeMain</name>
     <message>
-        <source>CA 证书</source>
-        <translation>CA certificate</translation>
-    </message>
-    <message>
-        <source>客户端证书</source>
-        <translation>client certificate</translation>
-    </message>
-    <message>
-        <source>私钥文件</source>
-        <translation>private key file</translation>
-    </message>
-    <message>
         <source>完整说明: co2serve --help</source>
         <translation>Full description: co2serve --help</translation>
     </message>
@@ -1954,6 +1942,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <source>MQTT 连接不久即断开：也许另有客户端用同一客户端标识（%1），或代理拒收了过大的消息（max_packet_size）</source>
         <translation>the MQTT connection ended soon after it was made: perhaps another client uses the same client id (%1), or the broker refused a message that is too large (max_packet_size)</translation>
     </message>
+    <message>
+        <source>MQTT 无法发布 %1：%2</source>
+        <translation>MQTT cannot publish %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>SettingsFolder</name>
@@ -2002,6 +1994,33 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>设备已断开</source>
         <translation>the device went away</translation>
+    </message>
+</context>
+<context>
+    <name>TlsFiles</name>
+    <message>
+        <source>CA 证书</source>
+        <translation>CA certificate</translation>
+    </message>
+    <message>
+        <source>客户端证书</source>
+        <translation>client certificate</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>private key file</translation>
+    </message>
+    <message>
+        <source>%1 %2 中没有 PEM 格式的证书</source>
+        <translation>%1 %2 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>%1 %2 中没有 PEM 格式的私钥（或私钥有口令）</source>
+        <translation>%1 %2 holds no PEM private key (or the key has a passphrase)</translation>
+    </message>
+    <message>
+        <source>%1 %2 与客户端证书 %3 不配对</source>
+        <translation>%1 %2 does not belong to the client certificate %3</translation>
     </message>
 </context>
 <context>

@@ -211,8 +211,10 @@ bool MqttClient::publish(const QString &topic, const QByteArray &payload)
         return true;
     }
     int mid = 0;
-    if (send(topic, payload, &mid) != MOSQ_ERR_SUCCESS)
+    if (const int code = send(topic, payload, &mid); code != MOSQ_ERR_SUCCESS) {
+        emit publishFailed(topic, reasonFor(code, errno));
         return false;
+    }
     unacknowledged_[mid] = topic;
     ++outstanding_[topic];
     return true;

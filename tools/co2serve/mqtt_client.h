@@ -66,6 +66,7 @@ class MqttClient : public QObject
     // After a connection of `livedMs`; the next attempt comes in `retryMs`.
     void connectionLost(const QString &reason, qint64 livedMs, int retryMs);
     void messageReceived(const QString &topic, const QByteArray &payload);
+    void publishFailed(const QString &topic, const QString &reason); // libmosquitto refused it
     void stopped();
 
   private:

@@ -81,6 +81,10 @@ Service::Service(const ServeOptions &options, const QByteArray &password, QObjec
         connect(mqtt_.get(), &MqttClient::attemptFailed, this, &Service::onBrokerAttemptFailed);
         connect(mqtt_.get(), &MqttClient::connectionLost, this, &Service::onBrokerLost);
         connect(mqtt_.get(), &MqttClient::messageReceived, this, &Service::onBrokerMessage);
+        connect(mqtt_.get(), &MqttClient::publishFailed, this,
+                [this](const QString &topic, const QString &reason) {
+                    log(tr("MQTT 无法发布 %1：%2").arg(topic, reason));
+                });
         connect(mqtt_.get(), &MqttClient::stopped, this,
                 [this] { emit finished(exitcode::Success); });
         if (options_.line.verbose)
