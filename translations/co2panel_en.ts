@@ -1233,6 +1233,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>无法解析主机名 %1</source>
         <translation>cannot resolve the host name %1</translation>
     </message>
+    <message>
+        <source>代理的证书未通过校验：%1</source>
+        <translation>the broker's certificate did not pass the check: %1</translation>
+    </message>
 </context>
 <context>
     <name>MqttPayloads</name>

@@ -410,6 +410,7 @@ void TestServeMqtt::tlsWithClientCertificate()
     QCOMPARE(Subscriber::retained(broker_->port(), topic("status"), client), "offline");
 }
 
+// The start ends with status 7, and the log says why the broker's certificate was refused.
 void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
 {
     TlsFiles tls;
@@ -424,7 +425,8 @@ void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
     args[args.indexOf("127.0.0.1")] = "localhost";
     const ServiceRun run = runService(args);
     QCOMPARE(run.exitCode, 7);
-    QVERIFY2(run.err.contains("certificate verify failed"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("代理的证书未通过校验：self-signed certificate in certificate chain"),
+             qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestServeMqtt)

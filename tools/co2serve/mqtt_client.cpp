@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #endif
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -55,6 +57,18 @@ QString failedConnection(int socket)
     Q_UNUSED(socket);
 #endif
     return {};
+}
+
+// Why the broker's certificate was refused (an unknown CA, another host name, expired ...), while
+// a failed handshake is still at hand; empty when it was not.
+QString certificateProblem(mosquitto *client)
+{
+    const auto *ssl = static_cast<const SSL *>(mosquitto_ssl_get(client));
+    if (!ssl)
+        return {};
+    const long result = SSL_get_verify_result(ssl);
+    return result == X509_V_OK ? QString()
+                               : QString::fromUtf8(X509_verify_cert_error_string(result));
 }
 
 } // namespace
@@ -387,8 +401,12 @@ void MqttClient::onMessage(mosquitto *, void *userData, const mosquitto_message 
     emit client->messageReceived(topic, payload);
 }
 
-void MqttClient::onLog(mosquitto *, void *userData, int level, const char *text)
+void MqttClient::onLog(mosquitto *client, void *userData, int level, const char *text)
 {
-    if (level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING))
-        self(userData)->lastError_ = QString::fromUtf8(text);
+    if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)))
+        return;
+    // OpenSSL's line says only that the verification failed; the handshake still knows why.
+    const QString why = certificateProblem(client);
+    self(userData)->lastError_ =
+        why.isEmpty() ? QString::fromUtf8(text) : tr("代理的证书未通过校验：%1").arg(why);
 }
