@@ -37,7 +37,7 @@ std::function<QString(MqttSettings &, const GivenOption &)>
 mqttTextTaker(QString MqttSettings::*field)
 {
     return [field](MqttSettings &m, const GivenOption &g) {
-        if (const QString empty = nonEmpty(g); !empty.isEmpty())
+        if (QString empty = nonEmpty(g); !empty.isEmpty())
             return empty;
         if (const QString problem = mqttTextProblem(g.value); !problem.isEmpty())
             return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, shown(g.value), problem);
