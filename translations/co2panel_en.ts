@@ -2081,6 +2081,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <source>一轮最长可能需要 %1 毫秒（%2 个地址 × 超时 %3 毫秒 × %4 次 + 线上传输 %5 毫秒），超过轮询周期 %6 毫秒：不应答的传感器会使一轮超时</source>
         <translation>a round may take up to %1 ms (%2 addresses × time-out %3 ms × %4 attempts + %5 ms on the wire), longer than the interval of %6 ms: sensors that do not answer make the rounds overrun</translation>
     </message>
+    <message>
+        <source>线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）</source>
+        <translation>line %1 lost: %2; every address offline, connecting again (after %3 s, doubling up to every %4 s)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsFolder</name>
