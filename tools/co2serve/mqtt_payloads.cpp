@@ -9,7 +9,6 @@
 #include <QJsonObject>
 
 #include <array>
-
 #include <mosquitto.h>
 
 namespace {

@@ -321,9 +321,9 @@ void Service::restoreSensor(std::uint8_t address, const SensorState &state)
 
 void Service::publishReading(std::uint8_t address, const SensorState &state)
 {
-    readingUnsent_[address] =
-        !mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, PpmLeaf),
-                        readingPayload(*state.ppm(), state.readingTime(), options_.mqtt.jsonPayload));
+    readingUnsent_[address] = !mqtt_->publish(
+        sensorTopic(options_.mqtt.topicBase, address, PpmLeaf),
+        readingPayload(*state.ppm(), state.readingTime(), options_.mqtt.jsonPayload));
 }
 
 void Service::publishDiagnostics(std::uint8_t address, const SensorState &state)
