@@ -68,7 +68,7 @@ class Service : public QObject
     std::map<std::uint8_t, qint64> diagnosticsSent_; // on clock_
     qint64 serviceDiagnosticsSent_ = -1;             // on clock_; -1: not since connecting
     bool lineUp_ = false;
-    std::map<std::uint8_t, bool> readingUnsent_;     // its last reading has not gone out
+    std::map<std::uint8_t, bool> readingUnsent_; // its last reading has not gone out
     QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;
