@@ -694,6 +694,18 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>键 &quot;%1&quot; 已在第 %2 行给出</source>
         <translation>the key &quot;%1&quot; was given on line %2 already</translation>
     </message>
+    <message>
+        <source>线路名 &quot;%1&quot; 无效：只能用字母、数字、- 和 _（它是 MQTT 主题、指标标签和 Home Assistant 标识的一部分）</source>
+        <translation>the line name &quot;%1&quot; is not valid: only letters, digits, - and _ (it is a part of MQTT topics, metric labels and Home Assistant ids)</translation>
+    </message>
+    <message>
+        <source>线路 %1 已在第 %2 行定义</source>
+        <translation>the line %1 was named on line %2 already</translation>
+    </message>
+    <message>
+        <source>[%1] 段中没有键</source>
+        <translation>the section [%1] holds no key</translation>
+    </message>
 </context>
 <context>
     <name>Console</name>
@@ -1252,7 +1264,7 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
     <message>
         <source>代理的证书未通过校验：%1</source>
-        <translation>the broker's certificate did not pass the check: %1</translation>
+        <translation>the broker&apos;s certificate did not pass the check: %1</translation>
     </message>
 </context>
 <context>
@@ -1882,7 +1894,8 @@ Prometheus:
 
 其他:
   --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；
-                        命令行上的选项优先
+                        命令行上的选项优先；每个 [line 名称] 段是一条线路，
+                        一个服务轮询多条线路（见 man co2serve）
   --verbose             另外输出串口和 MQTT 的每条通信
   --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）
   --help, -h            本说明
@@ -1960,7 +1973,9 @@ Prometheus:
 
 Other:
   --config FILE         read options from an INI file (keys are the long option names, such
-                        as mqtt-host = localhost); options on the command line win
+                        as mqtt-host = localhost); options on the command line win; each
+                        [line NAME] section is a line, one service polling several lines
+                        (see man co2serve)
   --verbose             also print every message on the line and to and from MQTT
   --language zh|en      the language of the messages: zh (Chinese) or en (English) (on the
                         command line only)
@@ -1990,36 +2005,28 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效：广播或组播地址上无法监听</source>
         <translation>the value &quot;%1&quot; of --metrics-listen is not valid: nothing can listen on a broadcast or multicast address</translation>
     </message>
+    <message>
+        <source>线路 %1 和 %2 用同一个串口 %3：每条线路须有自己的 port</source>
+        <translation>the lines %1 and %2 use one port %3: each line needs a port of its own</translation>
+    </message>
+    <message>
+        <source>（comm.set 的串口）</source>
+        <translation>(the port of comm.set)</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不能用在命令行上：配置文件分了线路（[line …] 段），请在每条线路的段中写 %1</source>
+        <translation>the option --%1 cannot be given on the command line: the configuration file has lines ([line …] sections); write %1 in the section of each line</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 属于整个服务，应写在第一个段之前</source>
+        <translation>the key &quot;%1&quot; is the whole service&apos;s: write it before the first section</translation>
+    </message>
 </context>
 <context>
     <name>Service</name>
     <message>
-        <source>正常</source>
-        <translation>good</translation>
-    </message>
-    <message>
-        <source>无应答</source>
-        <translation>no reply</translation>
-    </message>
-    <message>
-        <source>CRC错误</source>
-        <translation>CRC error</translation>
-    </message>
-    <message>
-        <source>异常应答</source>
-        <translation>exception</translation>
-    </message>
-    <message>
-        <source>非本请求的应答</source>
-        <translation>mismatched reply</translation>
-    </message>
-    <message>
         <source>无法在 %1 上提供指标：%2</source>
         <translation>cannot serve metrics on %1: %2</translation>
-    </message>
-    <message>
-        <source>串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮</source>
-        <translation>port %1 open (%2 baud), polling addresses %3, a round every %4 ms</translation>
     </message>
     <message>
         <source>Prometheus 指标: http://%1/metrics</source>
@@ -2032,22 +2039,6 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>停止</source>
         <translation>stopping</translation>
-    </message>
-    <message>
-        <source>地址 %1 在线（%2 ppm）</source>
-        <translation>address %1 online (%2 ppm)</translation>
-    </message>
-    <message>
-        <source>地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）</source>
-        <translation>address %1 offline: no good reply %2 times in a row (the last: %3)</translation>
-    </message>
-    <message>
-        <source>串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开</source>
-        <translation>port %1 lost: %2; every address offline, reopening tried every %3 s</translation>
-    </message>
-    <message>
-        <source>串口 %1 已恢复，继续轮询</source>
-        <translation>port %1 back, polling again</translation>
     </message>
     <message>
         <source>MQTT 已连接 %1</source>
@@ -2073,18 +2064,6 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <source>MQTT 无法发布 %1：%2</source>
         <translation>MQTT cannot publish %1: %2</translation>
     </message>
-    <message>
-        <source>读数超出有效范围</source>
-        <translation>a reading outside the valid range</translation>
-    </message>
-    <message>
-        <source>一轮最长可能需要 %1 毫秒（%2 个地址 × 超时 %3 毫秒 × %4 次 + 线上传输 %5 毫秒），超过轮询周期 %6 毫秒：不应答的传感器会使一轮超时</source>
-        <translation>a round may take up to %1 ms (%2 addresses × time-out %3 ms × %4 attempts + %5 ms on the wire), longer than the interval of %6 ms: sensors that do not answer make the rounds overrun</translation>
-    </message>
-    <message>
-        <source>线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）</source>
-        <translation>line %1 lost: %2; every address offline, connecting again (after %3 s, doubling up to every %4 s)</translation>
-    </message>
 </context>
 <context>
     <name>SettingsFolder</name>
@@ -2095,6 +2074,61 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>设置文件夹 %1 不是文件夹（是%2）</source>
         <translation>The settings folder %1 is not a folder (a %2)</translation>
+    </message>
+</context>
+<context>
+    <name>SiteLine</name>
+    <message>
+        <source>正常</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>非本请求的应答</source>
+        <translation>mismatched reply</translation>
+    </message>
+    <message>
+        <source>读数超出有效范围</source>
+        <translation>a reading outside the valid range</translation>
+    </message>
+    <message>
+        <source>串口 %1 已打开（%2 波特），轮询地址 %3，每 %4 毫秒一轮</source>
+        <translation>port %1 open (%2 baud), polling addresses %3, a round every %4 ms</translation>
+    </message>
+    <message>
+        <source>一轮最长可能需要 %1 毫秒（%2 个地址 × 超时 %3 毫秒 × %4 次 + 线上传输 %5 毫秒），超过轮询周期 %6 毫秒：不应答的传感器会使一轮超时</source>
+        <translation>a round may take up to %1 ms (%2 addresses × time-out %3 ms × %4 attempts + %5 ms on the wire), longer than the interval of %6 ms: sensors that do not answer make the rounds overrun</translation>
+    </message>
+    <message>
+        <source>地址 %1 在线（%2 ppm）</source>
+        <translation>address %1 online (%2 ppm)</translation>
+    </message>
+    <message>
+        <source>地址 %1 离线：连续 %2 次没有正常应答（最近一次：%3）</source>
+        <translation>address %1 offline: no good reply %2 times in a row (the last: %3)</translation>
+    </message>
+    <message>
+        <source>线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）</source>
+        <translation>line %1 lost: %2; every address offline, connecting again (after %3 s, doubling up to every %4 s)</translation>
+    </message>
+    <message>
+        <source>串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开</source>
+        <translation>port %1 lost: %2; every address offline, reopening tried every %3 s</translation>
+    </message>
+    <message>
+        <source>串口 %1 已恢复，继续轮询</source>
+        <translation>port %1 back, polling again</translation>
     </message>
 </context>
 <context>

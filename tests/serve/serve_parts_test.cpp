@@ -99,6 +99,8 @@ class TestServeParts : public QObject
     void configFileThenCommandLine_data();
     void configFileThenCommandLine();
     void configFileArgumentIsTheCommandLines();
+    void linesOfASite_data();
+    void linesOfASite();
     void filesOthersMayReadOrWrite_data();
     void filesOthersMayReadOrWrite();
     void filesOfAnotherKindOrOwner_data();
@@ -120,6 +122,7 @@ class TestServeParts : public QObject
     void diagnosticsCountEveryResult();
     void discoveryConfigOfASensor();
     void discoveryOfTheBridge();
+    void discoveryOfALineInASite();
     void diagnosticEntities_data();
     void diagnosticEntities();
     void expireAfterFollowsTheInterval_data();
@@ -425,6 +428,107 @@ void TestServeParts::configFileArgumentIsTheCommandLines()
     QCOMPARE(configFileArgument({"--port", "COM1"}), "");
     const ServeArguments empty = parseServeArguments({}, {"--config="}, kHost);
     QVERIFY2(empty.error.contains("--config 的值不能为空"), qPrintable(empty.error));
+}
+
+namespace {
+
+// The lines the service polls, one "name:port:addresses:interval:timeout" each, '|' between.
+QString describedLines(const ServeOptions &o)
+{
+    QStringList lines;
+    for (const ServeLine &l : servedLines(o)) {
+        QStringList addresses;
+        for (std::uint8_t a : l.addresses)
+            addresses << QString::number(a);
+        lines << QStringLiteral("%1:%2:%3:%4:%5")
+                     .arg(l.name, l.line.port, addresses.join(','))
+                     .arg(l.intervalMs)
+                     .arg(l.line.timeoutMs);
+    }
+    return lines.join('|');
+}
+
+} // namespace
+
+// [line NAME] sections: each a line of its own, the keys before them the defaults of all; a name
+// that cannot go into topics and labels, a name or a port twice, the service's key in a line's
+// section and a line's option on the command line (for which line?) are refused.
+void TestServeParts::linesOfASite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // the lines described, or a part of the message
+
+    const QStringList none;
+    QTest::newRow("no sections: the one line of today") << "port = COM1\naddress = 1-2\n"
+                                                        << none << ":COM1:1,2:10000:1000";
+    QTest::newRow("another section is passed over as before")
+        << "[general]\nport = COM1\n"
+        << QStringList{"--interval", "300"} << ":COM1:1:300:1000";
+    QTest::newRow("two lines, the defaults before them")
+        << "timeout = 200\n[line north]\nport = COM1\naddress = 1-3\ninterval = 300\n"
+           "[line south_2]\nport = /dev/ttyUSB1\ntimeout = 100\n"
+        << none << "north:COM1:1,2,3:300:200|south_2:/dev/ttyUSB1:1:10000:100";
+    QTest::newRow("one named line") << "port = COM2\n[line Hall-1]\naddress = 4\n"
+                                    << none << "Hall-1:COM2:4:10000:1000";
+    QTest::newRow("the service's options on the command line")
+        << "[line a]\nport = COM1\n"
+        << QStringList{"--mqtt-port", "2883", "--verbose", "--settings-dir", "/s"}
+        << "a:COM1:1:10000:1000";
+    QTest::newRow("a name with a space") << "[line north side]\nport = COM1\n"
+                                         << none << "第 1 行: 线路名 \"north side\" 无效";
+    QTest::newRow("a name with a slash") << "\n[line a/b]\nport = COM1\n"
+                                         << none << "第 2 行: 线路名 \"a/b\" 无效";
+    QTest::newRow("a name beyond ASCII") << "[line nörd]\nport = COM1\n"
+                                         << none << "线路名 \"nörd\" 无效";
+    QTest::newRow("no name") << "[line]\nport = COM1\n" << none << "线路名 \"\" 无效";
+    QTest::newRow("a name twice") << "[line a]\nport = COM1\n[line a]\nport = COM2\n"
+                                  << none << "第 3 行: 线路 a 已在第 1 行定义";
+    QTest::newRow("a key twice in a section") << "[line a]\nport = COM1\nport = COM2\n"
+                                              << none << "第 3 行: 键 \"port\" 已在第 2 行给出";
+    QTest::newRow("an empty section") << "[line a]\n\n[line b]\nport = COM1\n"
+                                      << none << "第 1 行: [line a] 段中没有键";
+    QTest::newRow("a port twice, COMn in another case")
+        << "[line a]\nport = COM1\n[line b]\nport = com1\n"
+        << none << "线路 a 和 b 用同一个串口 com1";
+    QTest::newRow("a port twice, written otherwise")
+        << "[line a]\nport = /dev/ttyUSB0\n[line b]\nport = /dev//ttyUSB0/\n"
+        << none << "线路 a 和 b 用同一个串口";
+    QTest::newRow("two lines on comm.set's port")
+        << "[line a]\naddress = 1\n[line b]\naddress = 2\n"
+        << none << "线路 a 和 b 用同一个串口 （comm.set 的串口）";
+    QTest::newRow("the service's key in a line's section")
+        << "[line a]\nport = COM1\nmqtt-host = b\n"
+        << none << "配置文件 f 第 3 行: 键 \"mqtt-host\" 属于整个服务";
+    QTest::newRow("the trace is the service's") << "[line a]\nport = COM1\nverbose = true\n"
+                                                << none << "键 \"verbose\" 属于整个服务";
+    QTest::newRow("a bad value in a section")
+        << "[line a]\nport = COM1\ninterval = 5\n"
+        << none << "配置文件 f 第 3 行: 选项 --interval 的值 \"5\" 无效";
+    QTest::newRow("a line's option on the command line")
+        << "[line a]\nport = COM1\n"
+        << QStringList{"--interval", "500"} << "选项 --interval 不能用在命令行上";
+    QTest::newRow("the port on the command line")
+        << "[line a]\naddress = 2\n"
+        << QStringList{"--port=COM3"} << "选项 --port 不能用在命令行上";
+}
+
+void TestServeParts::linesOfASite()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const ConfigFileOptions config = configFileOptions(file, "f", serveFileKinds());
+    if (!config.error.isEmpty())
+        QVERIFY2(config.error.contains(expected), qPrintable(config.error));
+    if (!config.error.isEmpty())
+        return;
+    const ServeArguments parsed =
+        parseServeArguments(config.options, args + QStringList{"--mqtt-host", "b"}, kHost);
+    if (parsed.options)
+        QCOMPARE(describedLines(*parsed.options), expected);
+    else
+        QVERIFY2(parsed.error.contains(expected), qPrintable(parsed.error));
 }
 
 void TestServeParts::filesOthersMayReadOrWrite_data()
@@ -923,6 +1027,41 @@ void TestServeParts::discoveryOfTheBridge()
     for (const DiscoveryMessage &m : sensorDiscovery(site(), 7))
         ids.insert(json(m.payload).value("unique_id").toString());
     QCOMPARE(ids.size(), int(messages.size()) + 3); // every unique_id its own
+}
+
+// In a site of several lines the line is in every topic, id and name of its entities, under the
+// one bridge of the service.
+void TestServeParts::discoveryOfALineInASite()
+{
+    DiscoverySite north = site();
+    north.line = "north";
+    const std::vector<DiscoveryMessage> sensor = sensorDiscovery(north, 7);
+    QCOMPARE(sensor.front().topic, "homeassistant/sensor/co2panel_box/north_co2_7/config");
+    const QJsonObject c = json(sensor.front().payload);
+    QCOMPARE(c.value("unique_id").toString(), "co2panel_box_north_co2_7");
+    QCOMPARE(c.value("state_topic").toString(), "co2panel/box/north/7/co2_ppm");
+    const QJsonArray availability = c.value("availability").toArray();
+    QCOMPARE(availability[0].toObject().value("topic").toString(), "co2panel/box/status");
+    QCOMPARE(availability[1].toObject().value("topic").toString(), "co2panel/box/north/7/status");
+    const QJsonObject device = c.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray().first().toString(), "co2panel_box_north_co2_7");
+    QCOMPARE(device.value("name").toString(), "CO2 sensor north/7 (co2panel_box)");
+    QCOMPARE(device.value("via_device").toString(), "co2panel_box_bridge");
+    const QJsonObject noReply =
+        configOn(sensor, "homeassistant/sensor/co2panel_box/north_co2_7_no_reply/config");
+    QCOMPARE(noReply.value("state_topic").toString(), "co2panel/box/north/7/diagnostics");
+
+    const std::vector<DiscoveryMessage> bridge = bridgeDiscovery(north);
+    const QJsonObject line =
+        configOn(bridge, "homeassistant/binary_sensor/co2panel_box/bridge_north_line/config");
+    QCOMPARE(line.value("unique_id").toString(), "co2panel_box_bridge_north_line");
+    QCOMPARE(line.value("state_topic").toString(), "co2panel/box/north/line");
+    QCOMPARE(line.value("name").toString(), "Line north");
+    QCOMPARE(line.value("device").toObject().value("identifiers").toArray().first().toString(),
+             "co2panel_box_bridge");
+    const QJsonObject requests =
+        configOn(bridge, "homeassistant/sensor/co2panel_box/bridge_north_requests/config");
+    QCOMPARE(requests.value("state_topic").toString(), "co2panel/box/north/diagnostics");
 }
 
 void TestServeParts::diagnosticEntities_data()

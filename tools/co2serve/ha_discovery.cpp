@@ -15,9 +15,26 @@ QString bridgeId(const DiscoverySite &site)
     return nodeId(site.base) + QStringLiteral("_bridge");
 }
 
+// BASE, or BASE/<line> in a site of several lines: where the line's topics are.
+QString topicBase(const DiscoverySite &site)
+{
+    return lineTopicBase(site.base, site.line);
+}
+
+// "", or "<line>_" in a site of several lines: before what names a part of one line.
+QString linePart(const DiscoverySite &site)
+{
+    return site.line.isEmpty() ? QString() : site.line + '_';
+}
+
+QString sensorObject(const DiscoverySite &site, std::uint8_t address)
+{
+    return QStringLiteral("%1co2_%2").arg(linePart(site)).arg(address);
+}
+
 QString sensorId(const DiscoverySite &site, std::uint8_t address)
 {
-    return QStringLiteral("%1_co2_%2").arg(nodeId(site.base)).arg(address);
+    return nodeId(site.base) + '_' + sensorObject(site, address);
 }
 
 QJsonObject origin(const DiscoverySite &site)
@@ -37,12 +54,15 @@ QJsonObject bridgeDevice(const DiscoverySite &site)
 
 QJsonObject sensorDevice(const DiscoverySite &site, std::uint8_t address)
 {
-    return QJsonObject{{QStringLiteral("identifiers"), QJsonArray{sensorId(site, address)}},
-                       {QStringLiteral("name"),
-                        QStringLiteral("CO2 sensor %1 (%2)").arg(address).arg(nodeId(site.base))},
-                       {QStringLiteral("model"), QStringLiteral("Modbus RTU CO2 sensor")},
-                       {QStringLiteral("sw_version"), site.version},
-                       {QStringLiteral("via_device"), bridgeId(site)}};
+    return QJsonObject{
+        {QStringLiteral("identifiers"), QJsonArray{sensorId(site, address)}},
+        {QStringLiteral("name"), QStringLiteral("CO2 sensor %1%2 (%3)")
+                                     .arg(site.line.isEmpty() ? QString() : site.line + '/')
+                                     .arg(address)
+                                     .arg(nodeId(site.base))},
+        {QStringLiteral("model"), QStringLiteral("Modbus RTU CO2 sensor")},
+        {QStringLiteral("sw_version"), site.version},
+        {QStringLiteral("via_device"), bridgeId(site)}};
 }
 
 QJsonObject availabilityOf(const QString &topic)
@@ -100,29 +120,32 @@ int expireAfterSeconds(int intervalMs)
 
 std::vector<DiscoveryMessage> bridgeDiscovery(const DiscoverySite &site)
 {
-    const QString id = bridgeId(site);
+    const QString id = bridgeId(site) + '_' + linePart(site);
+    const QString object = QStringLiteral("bridge_") + linePart(site);
+    const QString named = site.line.isEmpty() ? QString() : ' ' + site.line;
     const QJsonObject device = bridgeDevice(site);
 
-    QJsonObject line = entity(QStringLiteral("Line"), id + QStringLiteral("_line"), device, site);
+    QJsonObject line =
+        entity(QStringLiteral("Line") + named, id + QStringLiteral("line"), device, site);
     line.insert(QStringLiteral("device_class"), QStringLiteral("connectivity"));
     line.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
-    line.insert(QStringLiteral("state_topic"), lineStatusTopic(site.base));
+    line.insert(QStringLiteral("state_topic"), lineStatusTopic(topicBase(site)));
     line.insert(QStringLiteral("payload_on"), QLatin1String(OnlinePayload));
     line.insert(QStringLiteral("payload_off"), QLatin1String(OfflinePayload));
     line.insert(QStringLiteral("availability"),
                 QJsonArray{availabilityOf(serviceStatusTopic(site.base))});
 
-    const QString topic = serviceDiagnosticsTopic(site.base);
+    const QString topic = serviceDiagnosticsTopic(topicBase(site));
     const QJsonObject requests = counter(diagnostic(
-        entity(QStringLiteral("Requests"), id + QStringLiteral("_requests"), device, site), site,
-        topic, QStringLiteral("requests")));
+        entity(QStringLiteral("Requests") + named, id + QStringLiteral("requests"), device, site),
+        site, topic, QStringLiteral("requests")));
     const QJsonObject noReply = counter(diagnostic(
-        entity(QStringLiteral("No reply"), id + QStringLiteral("_no_reply"), device, site), site,
-        topic, QStringLiteral("no_reply")));
+        entity(QStringLiteral("No reply") + named, id + QStringLiteral("no_reply"), device, site),
+        site, topic, QStringLiteral("no_reply")));
 
-    return {message(site, "binary_sensor", QStringLiteral("bridge_line"), line),
-            message(site, "sensor", QStringLiteral("bridge_requests"), requests),
-            message(site, "sensor", QStringLiteral("bridge_no_reply"), noReply)};
+    return {message(site, "binary_sensor", object + QStringLiteral("line"), line),
+            message(site, "sensor", object + QStringLiteral("requests"), requests),
+            message(site, "sensor", object + QStringLiteral("no_reply"), noReply)};
 }
 
 std::vector<DiscoveryMessage> sensorDiscovery(const DiscoverySite &site, std::uint8_t address)
@@ -131,7 +154,7 @@ std::vector<DiscoveryMessage> sensorDiscovery(const DiscoverySite &site, std::ui
     const QJsonObject device = sensorDevice(site, address);
 
     QJsonObject co2 = entity(QStringLiteral("CO2"), id, device, site);
-    co2.insert(QStringLiteral("state_topic"), sensorTopic(site.base, address, PpmLeaf));
+    co2.insert(QStringLiteral("state_topic"), sensorTopic(topicBase(site), address, PpmLeaf));
     if (site.jsonPayload)
         co2.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.co2_ppm }}"));
     co2.insert(QStringLiteral("device_class"), QStringLiteral("carbon_dioxide"));
@@ -141,10 +164,10 @@ std::vector<DiscoveryMessage> sensorDiscovery(const DiscoverySite &site, std::ui
     co2.insert(QStringLiteral("expire_after"), expireAfterSeconds(site.intervalMs));
     co2.insert(QStringLiteral("availability"),
                QJsonArray{availabilityOf(serviceStatusTopic(site.base)),
-                          availabilityOf(sensorTopic(site.base, address, StatusLeaf))});
+                          availabilityOf(sensorTopic(topicBase(site), address, StatusLeaf))});
     co2.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
 
-    const QString topic = sensorTopic(site.base, address, DiagnosticsLeaf);
+    const QString topic = sensorTopic(topicBase(site), address, DiagnosticsLeaf);
     const QJsonObject noReply = counter(diagnostic(
         entity(QStringLiteral("No reply"), id + QStringLiteral("_no_reply"), device, site), site,
         topic, QStringLiteral("no_reply")));
@@ -153,7 +176,7 @@ std::vector<DiscoveryMessage> sensorDiscovery(const DiscoverySite &site, std::ui
                                       site, topic, QStringLiteral("last_good"));
     lastGood.insert(QStringLiteral("device_class"), QStringLiteral("timestamp"));
 
-    const QString object = QStringLiteral("co2_%1").arg(address);
+    const QString object = sensorObject(site, address);
     return {message(site, "sensor", object, co2),
             message(site, "sensor", object + QStringLiteral("_no_reply"), noReply),
             message(site, "sensor", object + QStringLiteral("_last_good"), lastGood)};

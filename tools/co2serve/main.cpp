@@ -23,6 +23,17 @@ int badUsage(const QString &message)
     return exitcode::BadUsage;
 }
 
+// The serial lines the service opens: those of the sections, or else its own.
+std::vector<LineOptions *> lineOptionsOf(ServeOptions &options)
+{
+    std::vector<LineOptions *> lines;
+    for (ServeLine &section : options.sections)
+        lines.push_back(&section.line);
+    if (lines.empty())
+        lines.push_back(&options.line);
+    return lines;
+}
+
 // The options from the configuration file and the command line, with the port and baud rate of
 // comm.set where neither gives them; nothing after a message.
 std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exitCode)
@@ -54,13 +65,13 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         return std::nullopt;
     }
     ServeOptions options = *parsed.options;
-    if (const QString problem =
-            completeLineOptions(options.line, QCoreApplication::applicationDirPath(),
-                                QStringLiteral(CO2_INSTALL_BINDIR));
-        !problem.isEmpty()) {
-        badUsage(problem);
-        return std::nullopt;
-    }
+    for (LineOptions *line : lineOptionsOf(options))
+        if (const QString problem = completeLineOptions(
+                *line, QCoreApplication::applicationDirPath(), QStringLiteral(CO2_INSTALL_BINDIR));
+            !problem.isEmpty()) {
+            badUsage(problem);
+            return std::nullopt;
+        }
     return options;
 }
 

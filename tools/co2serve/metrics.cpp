@@ -27,8 +27,7 @@ auto &family(Builder builder, const char *name, const char *help, prometheus::Re
 
 } // namespace
 
-Metrics::Metrics(const QString &port, const QString &version)
-    : port_(port.toStdString()), registry_(std::make_shared<prometheus::Registry>())
+Metrics::Metrics(const QString &version) : registry_(std::make_shared<prometheus::Registry>())
 {
     auto &registry = *registry_;
     ppm_ = &family(prometheus::BuildGauge(), "co2_ppm",
@@ -40,11 +39,9 @@ Metrics::Metrics(const QString &port, const QString &version)
     timestamp_ = &family(prometheus::BuildGauge(), "co2_last_reading_timestamp_seconds",
                          "Unix time of the sensor's last good reading", registry);
     sweepDuration_ = &family(prometheus::BuildGauge(), "co2_sweep_duration_seconds",
-                             "How long the last sweep of the line took", registry)
-                          .Add({{"port", port_}});
+                             "How long the last sweep of the line took", registry);
     sweepOverruns_ = &family(prometheus::BuildCounter(), "co2_sweep_overrun_total",
-                             "Sweeps of the line that took longer than the interval", registry)
-                          .Add({{"port", port_}});
+                             "Sweeps of the line that took longer than the interval", registry);
     family(prometheus::BuildGauge(), "co2_build_info", "co2ctl's version", registry)
         .Add({{"version", version.toStdString()}})
         .Set(1);
@@ -73,40 +70,54 @@ bool Metrics::listen(const QString &address, QString *reason)
     return true;
 }
 
-std::map<std::string, std::string> Metrics::labels(std::uint8_t address) const
+int Metrics::addLine(const QString &name, const QString &port)
 {
-    return {{"port", port_}, {"address", std::to_string(address)}};
+    LineMetrics line;
+    line.labels.emplace("port", port.toStdString());
+    if (!name.isEmpty())
+        line.labels.emplace("line", name.toStdString());
+    line.sweepDuration = &sweepDuration_->Add(line.labels);
+    line.sweepOverruns = &sweepOverruns_->Add(line.labels);
+    lines_.push_back(line);
+    return int(lines_.size()) - 1;
 }
 
-void Metrics::addSensor(std::uint8_t address)
+std::map<std::string, std::string> Metrics::labels(int line, std::uint8_t address) const
 {
-    SensorMetrics &m = sensors_[address];
+    auto labelSet = lines_.at(std::size_t(line)).labels;
+    labelSet.emplace("address", std::to_string(address));
+    return labelSet;
+}
+
+void Metrics::addSensor(int line, std::uint8_t address)
+{
+    SensorMetrics &m = sensors_[{line, address}];
     for (std::size_t r = 0; r < PollResultCount; ++r) {
-        auto labelSet = labels(address);
+        auto labelSet = labels(line, address);
         labelSet.emplace("result", resultName(PollResult(r)));
         m.requests[r] = &requests_->Add(labelSet);
     }
-    m.up = &up_->Add(labels(address));
+    m.up = &up_->Add(labels(line, address));
 }
 
-void Metrics::take(std::uint8_t address, const SensorState &state)
+void Metrics::take(int line, std::uint8_t address, const SensorState &state)
 {
-    sensors_[address].requests[std::size_t(state.lastResult())]->Increment();
-    show(address, state);
+    sensors_.at({line, address}).requests[std::size_t(state.lastResult())]->Increment();
+    show(line, address, state);
 }
 
-void Metrics::show(std::uint8_t address, const SensorState &state)
+void Metrics::show(int line, std::uint8_t address, const SensorState &state)
 {
-    SensorMetrics &m = sensors_[address];
+    SensorMetrics &m = sensors_.at({line, address});
     m.up->Set(state.availability() == Availability::Online ? 1 : 0);
     if (state.readingTime().isValid()) {
         if (!m.timestamp)
-            m.timestamp = &timestamp_->Add(labels(address));
+            m.timestamp = &timestamp_->Add(labels(line, address));
         m.timestamp->Set(double(state.readingTime().toMSecsSinceEpoch()) / 1000.0);
     }
     const auto ppm = state.currentPpm();
     if (ppm && !m.ppm)
-        m.ppm = &ppm_->Add(labels(address));
+        m.ppm = &ppm_->Add(labels(line, address));
     else if (!ppm && m.ppm) {
         ppm_->Remove(m.ppm);
         m.ppm = nullptr;
@@ -115,9 +126,10 @@ void Metrics::show(std::uint8_t address, const SensorState &state)
         m.ppm->Set(*ppm);
 }
 
-void Metrics::sweepDone(double seconds, bool overrun)
+void Metrics::sweepDone(int line, double seconds, bool overrun)
 {
-    sweepDuration_->Set(seconds);
+    LineMetrics &l = lines_.at(std::size_t(line));
+    l.sweepDuration->Set(seconds);
     if (overrun)
-        sweepOverruns_->Increment();
+        l.sweepOverruns->Increment();
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace prometheus {
 class Counter;
@@ -26,10 +28,11 @@ class Registry;
 //   co2_sweep_duration_seconds{port}            how long the last sweep took
 //   co2_sweep_overrun_total{port}               sweeps that took longer than the interval
 //   co2_build_info{version}                     1
+// In a site of several lines every series of a line or its sensors also has the label "line".
 class Metrics
 {
   public:
-    Metrics(const QString &port, const QString &version);
+    explicit Metrics(const QString &version);
     ~Metrics();
     Metrics(const Metrics &) = delete;
     Metrics &operator=(const Metrics &) = delete;
@@ -37,12 +40,15 @@ class Metrics
     // Serves /metrics at "127.0.0.1:9101" or "[::1]:9101"; false with a reason.
     bool listen(const QString &address, QString *reason);
 
-    void addSensor(std::uint8_t address);
+    // A line's series, labelled with `name` unless it is empty (the one line of a service); the
+    // line's number for the calls below.
+    int addLine(const QString &name, const QString &port);
+    void addSensor(int line, std::uint8_t address);
     // After the state has taken a poll: counts its result, and shows the state.
-    void take(std::uint8_t address, const SensorState &state);
+    void take(int line, std::uint8_t address, const SensorState &state);
     // Whether it is up, and its current reading.
-    void show(std::uint8_t address, const SensorState &state);
-    void sweepDone(double seconds, bool overrun);
+    void show(int line, std::uint8_t address, const SensorState &state);
+    void sweepDone(int line, double seconds, bool overrun);
 
   private:
     struct SensorMetrics
@@ -53,16 +59,25 @@ class Metrics
         prometheus::Gauge *timestamp = nullptr; // from the first reading on
     };
 
-    std::map<std::string, std::string> labels(std::uint8_t address) const;
+    struct LineMetrics
+    {
+        std::map<std::string, std::string> labels; // port, and line in a site of several
+        prometheus::Gauge *sweepDuration = nullptr;
+        prometheus::Counter *sweepOverruns = nullptr;
+    };
 
-    std::string port_;
+    using SensorKey = std::pair<int, std::uint8_t>; // line, address
+
+    std::map<std::string, std::string> labels(int line, std::uint8_t address) const;
+
     std::shared_ptr<prometheus::Registry> registry_;
     prometheus::Family<prometheus::Gauge> *ppm_;
     prometheus::Family<prometheus::Gauge> *up_;
     prometheus::Family<prometheus::Counter> *requests_;
     prometheus::Family<prometheus::Gauge> *timestamp_;
-    prometheus::Gauge *sweepDuration_;
-    prometheus::Counter *sweepOverruns_;
-    std::map<std::uint8_t, SensorMetrics> sensors_;
+    prometheus::Family<prometheus::Gauge> *sweepDuration_;
+    prometheus::Family<prometheus::Counter> *sweepOverruns_;
+    std::vector<LineMetrics> lines_;
+    std::map<SensorKey, SensorMetrics> sensors_;
     std::unique_ptr<prometheus::Exposer> exposer_;
 };

@@ -75,6 +75,11 @@ QString serviceStatusTopic(const QString &base)
     return base + QStringLiteral("/status");
 }
 
+QString lineTopicBase(const QString &base, const QString &line)
+{
+    return line.isEmpty() ? base : base + '/' + line;
+}
+
 QString lineStatusTopic(const QString &base)
 {
     return base + QStringLiteral("/line");

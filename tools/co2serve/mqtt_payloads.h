@@ -28,6 +28,10 @@ QString mqttTextProblem(const QString &text);
 // "offline"); BASE/diagnostics, its requests by result over all sensors; BASE/<address>/<leaf>
 // for a sensor.
 QString serviceStatusTopic(const QString &base);
+// Where a line's topics are: BASE for the one line of a service, BASE/<line> for a line of a site
+// of several (its sensors BASE/<line>/<address>/<leaf>, its line status BASE/<line>/line, its
+// requests BASE/<line>/diagnostics).
+QString lineTopicBase(const QString &base, const QString &line);
 QString lineStatusTopic(const QString &base);
 QString serviceDiagnosticsTopic(const QString &base);
 QString sensorTopic(const QString &base, std::uint8_t address, const char *leaf);

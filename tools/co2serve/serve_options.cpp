@@ -1,8 +1,10 @@
 #include "serve_options.h"
 
+#include "config_file.h"
 #include "mqtt_payloads.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -162,26 +164,105 @@ QString takeConfigFile(ServeOptions &o, const GivenOption &g)
     return nonEmpty(g);
 }
 
-// co2serve's options: those of the line, then its own. A new option is one entry here.
+// What a line is polled with: the serial line's options, the addresses, the interval and the
+// rules for its readings.
+OptionList<ServeLine> servedLineOptions()
+{
+    using L = ServeLine;
+    OptionList<L> options =
+        optionsOfPart<L, LineOptions>(lineOptions(), [](L &l) -> LineOptions & { return l.line; });
+    for (auto &group :
+         {optionsOfPart<L, std::vector<std::uint8_t>>(
+              {addressListOption()},
+              [](L &l) -> std::vector<std::uint8_t> & { return l.addresses; }),
+          optionsOfPart<L, ValueRules>(valueOptions(),
+                                       [](L &l) -> ValueRules & { return l.values; }),
+          OptionList<L>{wholeNumberOption<L>(QStringLiteral("interval"), kLowestInterval,
+                                             kHighestInterval, &L::intervalMs)}})
+        options.insert(options.end(), group.begin(), group.end());
+    return options;
+}
+
+// co2serve's options: those of a line, then its own. A new option is one entry here.
 const OptionTable<ServeOptions> &optionTable()
 {
     using S = ServeOptions;
     static const OptionTable<S> table{
-        optionsOfPart<S, LineOptions>(lineOptions(), [](S &o) -> LineOptions & { return o.line; }),
-        optionsOfPart<S, std::vector<std::uint8_t>>(
-            {addressListOption()}, [](S &o) -> std::vector<std::uint8_t> & { return o.addresses; }),
+        optionsOfPart<S, ServeLine>(servedLineOptions(), [](S &o) -> ServeLine & { return o; }),
         optionsOfPart<S, MqttSettings>(mqttOptions(),
                                        [](S &o) -> MqttSettings & { return o.mqtt; }),
-        optionsOfPart<S, ValueRules>(valueOptions(), [](S &o) -> ValueRules & { return o.values; }),
         {
-            wholeNumberOption<S>(QStringLiteral("interval"), kLowestInterval, kHighestInterval,
-                                 &S::intervalMs),
             {QStringLiteral("metrics-listen"), OptionKind::Value, takeMetricsListen},
             {QStringLiteral("config"), OptionKind::Value, takeConfigFile, false},
             commandLineFlag<S>(QStringLiteral("help")),
             commandLineFlag<S>(QStringLiteral("version")),
         }};
     return table;
+}
+
+// The options a [line NAME] section may hold: those of a line but the service's trace and its
+// settings folder (one for the program).
+const OptionTable<ServeLine> &lineTable()
+{
+    static const OptionTable<ServeLine> table{servedLineOptions()};
+    return table;
+}
+
+bool isLineKey(const QString &name)
+{
+    return name != QLatin1String("verbose") && name != QLatin1String("settings-dir") &&
+           lineTable().inFiles().contains(name);
+}
+
+// A port as the line it leads to: COMn in any case alike, a path without "." or "//".
+QString portKey(const QString &port)
+{
+    if (const auto com = comPortNumber(port))
+        return QStringLiteral("COM%1").arg(*com);
+    return port.isEmpty() ? port : QDir::cleanPath(port);
+}
+
+// One connection per line: two sections on one port would fight over it.
+QString samePortTwice(const std::vector<ServeLine> &lines)
+{
+    QHash<QString, QString> taken; // port -> the line that has it
+    for (const ServeLine &l : lines) {
+        const QString key = portKey(l.line.port);
+        if (const auto first = taken.constFind(key); first != taken.constEnd())
+            return Texts::tr("线路 %1 和 %2 用同一个串口 %3：每条线路须有自己的 port")
+                .arg(*first, l.name,
+                     l.line.port.isEmpty() ? Texts::tr("（comm.set 的串口）") : shown(l.line.port));
+        taken.insert(key, l.name);
+    }
+    return {};
+}
+
+// The [line NAME] sections' options, each line starting from the service's (the defaults).
+// With sections, a line's option on the command line would be meant for which line? It is
+// refused, by name.
+QString takeSections(ServeOptions &o, const QList<GivenOption> &ofLines,
+                     const QList<GivenOption> &commandLine)
+{
+    if (ofLines.isEmpty())
+        return {};
+    for (const GivenOption &g : commandLine)
+        if (isLineKey(g.name))
+            return Texts::tr("选项 --%1 不能用在命令行上：配置文件分了线路（[line …] 段），"
+                             "请在每条线路的段中写 %1")
+                .arg(g.name);
+    for (const GivenOption &g : ofLines) {
+        if (!isLineKey(g.name))
+            return atOrigin(g.origin,
+                            Texts::tr("键 \"%1\" 属于整个服务，应写在第一个段之前").arg(g.name));
+        const QString name = lineSectionName(g.origin.section).value_or(QString());
+        if (o.sections.empty() || o.sections.back().name != name) {
+            o.sections.push_back(o);
+            o.sections.back().name = name;
+        }
+        if (const QString problem = lineTable().take(o.sections.back(), {g}); !problem.isEmpty())
+            return problem;
+    }
+    return samePortTwice(o.sections);
 }
 
 // The rules between options, once both the file and the command line are taken.
@@ -220,11 +301,17 @@ ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
     parsed.error = line.error;
     if (parsed.error.isEmpty() && !line.words.isEmpty())
         parsed.error = Texts::tr("多余的参数 \"%1\"").arg(line.words.first());
-    const QList<GivenOption> given = fromFile + line.options;
+    QList<GivenOption> ofLines; // those of the [line NAME] sections
+    QList<GivenOption> given;   // the service's and the defaults of the lines
+    for (const GivenOption &g : fromFile)
+        (lineSectionName(g.origin.section) ? ofLines : given) << g;
+    given += line.options;
     ServeOptions options;
     options.mqtt.topicBase = defaultTopicBase(hostName);
     if (parsed.error.isEmpty())
         parsed.error = table.take(options, given);
+    if (parsed.error.isEmpty())
+        parsed.error = takeSections(options, ofLines, line.options);
     if (options.mqtt.clientId.isEmpty())
         options.mqtt.clientId = QStringLiteral("co2ctl-") + nodeId(options.mqtt.topicBase);
     if (parsed.error.isEmpty())
@@ -232,6 +319,13 @@ ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
     if (parsed.error.isEmpty())
         parsed.options = options;
     return parsed;
+}
+
+std::vector<ServeLine> servedLines(const ServeOptions &options)
+{
+    if (!options.sections.empty())
+        return options.sections;
+    return {options};
 }
 
 OptionKinds serveFileKinds()
@@ -298,7 +392,8 @@ QString serveHelpText()
         "\n"
         "其他:\n"
         "  --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；\n"
-        "                        命令行上的选项优先\n"
+        "                        命令行上的选项优先；每个 [line 名称] 段是一条线路，\n"
+        "                        一个服务轮询多条线路（见 man co2serve）\n"
         "  --verbose             另外输出串口和 MQTT 的每条通信\n"
         "  --language zh|en      有译文的消息用 zh (中文) 或 en (英文)（只在命令行上）\n"
         "  --help, -h            本说明\n"

@@ -35,17 +35,29 @@ struct MqttSettings
     int brokerPort() const { return port != 0 ? port : tls() ? 8883 : 1883; }
 };
 
-// co2serve's options, every value checked.
-struct ServeOptions
+// One line the service polls, and how the readings of its sensors are judged. Before the first
+// [line NAME] section of the configuration file, and on the command line, these are the defaults
+// of every line.
+struct ServeLine
 {
+    QString name;     // NAME of its [line NAME]; empty for the line of a file without sections
     LineOptions line; // port, baud, settings folder, function, time-out, retries, verbose
     std::vector<std::uint8_t> addresses{1};
     int intervalMs = 10000;
     ValueRules values; // --valid-range, --warmup, --stuck-after
-    MqttSettings mqtt;
-    QString metricsListen; // "127.0.0.1:9101" or "[::1]:9101"; empty: no metrics
-    QString configFile;    // --config; empty: none
 };
+
+// co2serve's options, every value checked.
+struct ServeOptions : ServeLine
+{
+    MqttSettings mqtt;
+    QString metricsListen;           // "127.0.0.1:9101" or "[::1]:9101"; empty: no metrics
+    QString configFile;              // --config; empty: none
+    std::vector<ServeLine> sections; // the file's [line NAME] sections, in order; empty: none
+};
+
+// The lines the service polls: the sections, or else the one line of the options.
+std::vector<ServeLine> servedLines(const ServeOptions &options);
 
 struct ServeArguments
 {

@@ -4,17 +4,25 @@
 
 #include <QString>
 
+#include <optional>
+
 // A configuration file: "key = value" per line, the keys named as the long options without their
 // dashes ("mqtt-host = broker.lan"); flags take true/false, yes/no, on/off or 1/0. Lines starting
 // with # or ; are comments, a value may be put in double quotes; a key may be given once, and
 // no line may hold a NUL. A [section] line names the
 // section of the lines after it; each option keeps its section, its file and its line, and
-// today's keys mean the same in every section.
+// the keys mean the same in every section, but for a "[line NAME]" section: it holds the keys of
+// one line of several (co2serve's), so a key may be given once before the first section and once
+// in each such section. NAME is letters, digits, '-' and '_' (it goes into topics and labels),
+// each name once per file, and such a section is not empty.
 struct ConfigFileOptions
 {
     QList<GivenOption> options; // in the file's order; a flag set to false is left out
     QString error;              // one line: the file, the line number and what is wrong
 };
+
+// The NAME of a "[line NAME]" section (its text between the brackets); nothing for another one.
+std::optional<QString> lineSectionName(const QString &section);
 
 // The options written in `text`, as `kinds` knows them; `name` names the file in messages. Their
 // values are checked as the command line's are, by the program's option table.
