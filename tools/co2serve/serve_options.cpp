@@ -259,7 +259,7 @@ QString takeSections(ServeOptions &o, const QList<GivenOption> &ofLines,
             o.sections.push_back(o);
             o.sections.back().name = name;
         }
-        if (const QString problem = lineTable().take(o.sections.back(), {g}); !problem.isEmpty())
+        if (QString problem = lineTable().take(o.sections.back(), {g}); !problem.isEmpty())
             return problem;
     }
     return samePortTwice(o.sections);

@@ -48,11 +48,6 @@ QString lineSectionProblem(const QString &section, int line, QHash<QString, int>
     return {};
 }
 
-QString emptySection(const QString &section)
-{
-    return QCoreApplication::translate("ConfigFile", "[%1] 段中没有键").arg(section);
-}
-
 } // namespace
 
 std::optional<QString> lineSectionName(const QString &section)
@@ -64,69 +59,109 @@ std::optional<QString> lineSectionName(const QString &section)
     return match.captured(2).trimmed();
 }
 
+namespace {
+
+// A configuration file taken in line by line: the options so far, and what the rules of the
+// lines after need to know of those before.
+class FileReader
+{
+  public:
+    FileReader(const QString &name, const OptionKinds &kinds) : name_(name), kinds_(kinds) {}
+
+    // One line, trimmed; what is wrong with it, with where it is, or nothing.
+    QString take(const QString &line, int number)
+    {
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+            return {};
+        const Origin origin{name_, number, section_};
+        if (line.startsWith('[') && line.endsWith(']'))
+            return takeSection(line.mid(1, line.size() - 2).trimmed(), origin);
+        emptyLineSection_ = 0;
+        return takeKey(line, origin);
+    }
+
+    // After the last line: a [line NAME] section left empty.
+    QString finish() const
+    {
+        if (emptyLineSection_ == 0)
+            return {};
+        return atOrigin({name_, emptyLineSection_, section_},
+                        QCoreApplication::translate("ConfigFile", "[%1] 段中没有键").arg(section_));
+    }
+
+    QList<GivenOption> options;
+
+  private:
+    QString takeSection(const QString &section, const Origin &origin)
+    {
+        if (QString empty = finish(); !empty.isEmpty())
+            return empty;
+        section_ = section;
+        if (const QString problem = lineSectionProblem(section, origin.line, &lineSections_);
+            !problem.isEmpty())
+            return atOrigin(origin, problem);
+        emptyLineSection_ = lineSectionName(section) ? origin.line : 0;
+        return {};
+    }
+
+    QString takeKey(const QString &line, const Origin &origin)
+    {
+        if (line.contains(QChar(0)))
+            return atOrigin(origin, QCoreApplication::translate("ConfigFile", "含 NUL 字符"));
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            return atOrigin(origin, QCoreApplication::translate("ConfigFile", "应为 键 = 值"));
+        const QString key = line.left(eq).trimmed();
+        const QString value = unquoted(line.mid(eq + 1).trimmed());
+        const auto kind = kinds_.constFind(key);
+        if (kind == kinds_.constEnd())
+            return atOrigin(origin,
+                            QCoreApplication::translate("ConfigFile", "未知的键 \"%1\"").arg(key));
+        // Which one was meant is not for the program to guess. A [line NAME] section is a
+        // scope of its own; any other section is the file's.
+        const QString scoped = (lineSectionName(section_) ? section_ : QString()) + '\n' + key;
+        if (const auto first = given_.constFind(scoped); first != given_.constEnd())
+            return atOrigin(origin,
+                            QCoreApplication::translate("ConfigFile", "键 \"%1\" 已在第 %2 行给出")
+                                .arg(key)
+                                .arg(*first));
+        given_.insert(scoped, origin.line);
+        if (*kind != OptionKind::Flag) {
+            options << GivenOption{key, value, origin};
+            return {};
+        }
+        const auto on = flagValue(value);
+        if (!on)
+            return atOrigin(
+                origin,
+                QCoreApplication::translate("ConfigFile", "%1 的值应为 true 或 false").arg(key));
+        if (*on)
+            options << GivenOption{key, {}, origin};
+        return {};
+    }
+
+    QString name_;
+    const OptionKinds &kinds_;
+    QString section_;
+    QHash<QString, int> given_;        // scope and key -> its line
+    QHash<QString, int> lineSections_; // a [line NAME] section's name -> its line
+    int emptyLineSection_ = 0;         // the line of a [line NAME] section without a key yet
+};
+
+} // namespace
+
 ConfigFileOptions configFileOptions(const QString &text, const QString &name,
                                     const OptionKinds &kinds)
 {
     ConfigFileOptions config;
-    QString section;
-    QHash<QString, int> given; // scope and key -> its line
-    QHash<QString, int> lines; // a [line NAME] section's name -> its line
-    int emptyLineSection = 0;  // the line of a [line NAME] section without a key yet
-    const auto fail = [&config](const Origin &origin, const QString &what) {
-        config.error = atOrigin(origin, what);
-        config.options.clear();
-        return config;
-    };
-    const QStringList textLines = text.split('\n');
-    for (qsizetype n = 0; n < textLines.size(); ++n) {
-        const QString line = textLines[n].trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
-            continue;
-        const Origin origin{name, int(n + 1), section};
-        if (line.startsWith('[') && line.endsWith(']')) {
-            if (emptyLineSection > 0)
-                return fail({name, emptyLineSection, section}, emptySection(section));
-            section = line.mid(1, line.size() - 2).trimmed();
-            if (const QString problem = lineSectionProblem(section, origin.line, &lines);
-                !problem.isEmpty())
-                return fail(origin, problem);
-            emptyLineSection = lineSectionName(section) ? origin.line : 0;
-            continue;
-        }
-        emptyLineSection = 0;
-        if (line.contains(QChar(0)))
-            return fail(origin, QCoreApplication::translate("ConfigFile", "含 NUL 字符"));
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            return fail(origin, QCoreApplication::translate("ConfigFile", "应为 键 = 值"));
-        const QString key = line.left(eq).trimmed();
-        const QString value = unquoted(line.mid(eq + 1).trimmed());
-        const auto kind = kinds.constFind(key);
-        if (kind == kinds.constEnd())
-            return fail(origin,
-                        QCoreApplication::translate("ConfigFile", "未知的键 \"%1\"").arg(key));
-        // Which one was meant is not for the program to guess.
-        const QString scoped = (lineSectionName(section) ? section : QString()) + '\n' + key;
-        if (const auto first = given.constFind(scoped); first != given.constEnd())
-            return fail(origin,
-                        QCoreApplication::translate("ConfigFile", "键 \"%1\" 已在第 %2 行给出")
-                            .arg(key)
-                            .arg(*first));
-        given.insert(scoped, origin.line);
-        if (*kind == OptionKind::Flag) {
-            const auto on = flagValue(value);
-            if (!on)
-                return fail(origin,
-                            QCoreApplication::translate("ConfigFile", "%1 的值应为 true 或 false")
-                                .arg(key));
-            if (*on)
-                config.options << GivenOption{key, {}, origin};
-        } else {
-            config.options << GivenOption{key, value, origin};
-        }
-    }
-    if (emptyLineSection > 0)
-        return fail({name, emptyLineSection, section}, emptySection(section));
+    FileReader reader(name, kinds);
+    const QStringList lines = text.split('\n');
+    for (qsizetype n = 0; n < lines.size() && config.error.isEmpty(); ++n)
+        config.error = reader.take(lines[n].trimmed(), int(n + 1));
+    if (config.error.isEmpty())
+        config.error = reader.finish();
+    if (config.error.isEmpty())
+        config.options = reader.options;
     return config;
 }
 
