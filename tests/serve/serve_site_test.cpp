@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -54,10 +55,12 @@ class TestServeSite : public QObject
     void twoLinesPublishUnderTheirNames();
     void oneLineLostTheOtherKeepsItsPace();
     void oneNamedLineIsTodaysService();
+    void calibrationIsWrittenOnItsLine();
 
   private:
     QString writeConfig(const QString &text);
-    bool startService(const QString &config);
+    bool startService(const QString &config, const QStringList &extra = {});
+    bool publish(const QString &topic, const QByteArray &payload);
 
     QTemporaryDir dir_;
     int metricsPort_ = 0;
@@ -95,14 +98,24 @@ QString TestServeSite::writeConfig(const QString &text)
     return path;
 }
 
-bool TestServeSite::startService(const QString &config)
+bool TestServeSite::startService(const QString &config, const QStringList &extra)
 {
     const QString path = writeConfig(config);
     return !path.isEmpty() &&
-           serve_->start({"--config", path, "--settings-dir", dir_.path(), "--mqtt-host",
-                          "127.0.0.1", "--mqtt-port", QString::number(broker_->port()),
-                          "--mqtt-topic", kBase, "--metrics-listen",
-                          QStringLiteral("127.0.0.1:%1").arg(metricsPort_)});
+           serve_->start(QStringList{"--config", path, "--settings-dir", dir_.path(), "--mqtt-host",
+                                     "127.0.0.1", "--mqtt-port", QString::number(broker_->port()),
+                                     "--mqtt-topic", kBase, "--metrics-listen",
+                                     QStringLiteral("127.0.0.1:%1").arg(metricsPort_)} +
+                         extra);
+}
+
+bool TestServeSite::publish(const QString &topic, const QByteArray &payload)
+{
+    QProcess pub;
+    pub.start(programPath("mosquitto_pub"),
+              {"-h", "127.0.0.1", "-p", QString::number(broker_->port()), "-t", topic, "-m",
+               QString::fromUtf8(payload)});
+    return pub.waitForFinished(kServeWaitMs) && pub.exitCode() == 0;
 }
 
 // Each line's sensors under BASE/<line>/<address>, its connectivity at BASE/<line>/line, its
@@ -227,6 +240,38 @@ void TestServeSite::oneNamedLineIsTodaysService()
     QCOMPARE(series(metrics, "co2_ppm"), QStringList{"co2_ppm{address=\"1\",port=\"COM1\"} 612"});
     QCOMPARE(series(metrics, "co2_sweep_duration_seconds").filter("line=").size(), 0);
     QCOMPARE(serve_->stop(SIGTERM), 0);
+}
+
+// Sensor 1 on both lines: the command on the south line's topics is written there, and only there.
+void TestServeSite::calibrationIsWrittenOnItsLine()
+{
+    SimProcess north;
+    SimProcess south;
+    QVERIFY(north.start(dir_.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    QVERIFY(south.start(dir_.path(), 2, {"--fixed-ppm", "700", "--quiet"}));
+    QVERIFY(startService("interval = 200\ntimeout = 100\n"
+                         "[line north]\nport = COM1\n[line south]\nport = COM2\n",
+                         {"--mqtt-allow-write"}));
+    QVERIFY2(serve_->waitForLine("[south] 地址 1 在线"), qPrintable(serve_->lines().join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!subscriber_->payloads(topic("south/1/co2_ppm")).isEmpty(),
+                             kServeWaitMs);
+    QVERIFY(publish(topic("south/1/calibration/set"), "450"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("south/1/calibration/state")), "armed 450",
+                              kServeWaitMs);
+    QVERIFY(publish(topic("south/1/calibration/confirm"), "450"));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->last(topic("south/1/calibration/state")), "written 450",
+                              kServeWaitMs);
+    QVERIFY(subscriber_->payloads(topic("north/1/calibration/state")).isEmpty());
+    QCOMPARE(serve_->stop(SIGTERM), 0);
+
+    // Read back once the service has let go of the lines; north keeps co2sim's own 500.
+    for (const auto &[port, value] : {std::pair{"COM1", "500\n"}, std::pair{"COM2", "450\n"}}) {
+        QProcess cal;
+        cal.start(qEnvironmentVariable("CO2CTL"),
+                  {"cal", "get", "--settings-dir", dir_.path(), "--port", port, "--address", "1"});
+        QVERIFY(cal.waitForFinished(kServeWaitMs));
+        QCOMPARE(cal.readAllStandardOutput(), QByteArray(value));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServeSite)
