@@ -56,6 +56,7 @@ class TestServeSite : public QObject
     void oneLineLostTheOtherKeepsItsPace();
     void oneNamedLineIsTodaysService();
     void calibrationIsWrittenOnItsLine();
+    void aLineThatCannotOpenEndsTheStart();
 
   private:
     QString writeConfig(const QString &text);
@@ -272,6 +273,20 @@ void TestServeSite::calibrationIsWrittenOnItsLine()
         QVERIFY(cal.waitForFinished(kServeWaitMs));
         QCOMPARE(cal.readAllStandardOutput(), QByteArray(value));
     }
+}
+
+// As for one line: a port that cannot be opened at the start is status 2, and the log names
+// the line; nothing was published.
+void TestServeSite::aLineThatCannotOpenEndsTheStart()
+{
+    SimProcess north;
+    QVERIFY(north.start(dir_.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    QVERIFY(startService("[line north]\nport = COM1\n[line south]\nport = " +
+                         dir_.filePath("no-such-adapter") + "\n"));
+    QCOMPARE(serve_->waitForExit(), 2);
+    QVERIFY2(!serve_->lines().filter("[south] ").filter("no-such-adapter").isEmpty(),
+             qPrintable(serve_->lines().join('\n')));
+    QVERIFY(Subscriber::retained(broker_->port(), topic("status")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServeSite)
