@@ -299,6 +299,13 @@ void TestOptions::configFileTakenApart_data()
     QTest::newRow("a key twice, in two sections") << "verbose = 1\n[b]\nverbose = 1\n"
                                                   << ""
                                                   << "第 3 行: 键 \"verbose\" 已在第 1 行给出";
+    QTest::newRow("a key once before the sections and once in each [line NAME]")
+        << "port = COM1\n[line a]\nport = COM2\n[line b]\nport = COM3\n"
+        << "port=COM1@1[]|port=COM2@3[line a]|port=COM3@5[line b]"
+        << "";
+    QTest::newRow("a key twice in one [line NAME]") << "[line a]\nport = COM2\nport = COM3\n"
+                                                    << ""
+                                                    << "第 3 行: 键 \"port\" 已在第 2 行给出";
     QTest::newRow("a value with = in it") << "port = /dev/a=b\n"
                                           << "port=/dev/a=b@1[]"
                                           << "";
