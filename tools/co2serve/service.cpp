@@ -3,6 +3,7 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "ha_discovery.h"
+#include "line/reconnect_backoff.h"
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
@@ -208,8 +209,8 @@ void Service::onLineLost(const QString &reason)
     if (sweep_.isNetworkLine())
         log(tr("线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）")
                 .arg(options_.line.port, reason)
-                .arg(Sweep::FirstReconnectMs / 1000)
-                .arg(Sweep::LongestReconnectMs / 1000));
+                .arg(ReconnectBackoff::FirstMs / 1000)
+                .arg(ReconnectBackoff::LongestMs / 1000));
     else
         log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
                 .arg(options_.line.port, reason)
