@@ -1595,6 +1595,18 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>状态</source>
         <translation>State</translation>
     </message>
+    <message>
+        <source>网络</source>
+        <translation>network</translation>
+    </message>
+    <message>
+        <source>连接时检查</source>
+        <translation>checked on connecting</translation>
+    </message>
+    <message>
+        <source>地址无效</source>
+        <translation>invalid address</translation>
+    </message>
 </context>
 <context>
     <name>RemoteCalibration</name>
@@ -1740,6 +1752,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>%1，等待重新接入</source>
         <translation>%1; waiting for it to come back</translation>
+    </message>
+    <message>
+        <source>%1 正在连接…</source>
+        <translation>%1 connecting…</translation>
+    </message>
+    <message>
+        <source>%1，等待重新连接</source>
+        <translation>%1, waiting to connect again</translation>
     </message>
 </context>
 <context>
@@ -2098,6 +2118,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>请求 %1  正常 %2  迟到 %3  无应答 %4  CRC错误 %5  异常 %6  不符 %7</source>
         <translation>Sent %1  OK %2  Late %3  None %4  CRC %5  Exc. %6  Other %7</translation>
+    </message>
+    <message>
+        <source>%1 已连接（波特率由串口服务器设定）</source>
+        <translation>%1 connected (the baud rate is set in the serial server)</translation>
     </message>
 </context>
 <context>
