@@ -1501,6 +1501,34 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>COM%1 的映射已清除</source>
         <translation>Mapping of COM%1 cleared</translation>
     </message>
+    <message>
+        <source>串口服务器（透明传输）</source>
+        <translation>serial server (transparent)</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 网关</source>
+        <translation>Modbus TCP gateway</translation>
+    </message>
+    <message>
+        <source>主机名或 IP 地址</source>
+        <translation>host name or IP address</translation>
+    </message>
+    <message>
+        <source>映射到网络地址</source>
+        <translation>Map to network address</translation>
+    </message>
+    <message>
+        <source>网络地址:</source>
+        <translation>Network address:</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>network</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的网络地址：%2</source>
+        <translation>%1 is not a valid network address: %2</translation>
+    </message>
 </context>
 <context>
     <name>PortSettings</name>
