@@ -3,10 +3,10 @@
 # network is tested against real peers: ser2net as a serial server, pymodbus's Modbus TCP server
 # (whose server needs python3-serial-asyncio, only a recommendation of python3-pymodbus), mbpoll.
 set -euo pipefail
-packages=(cmake g++ make pkg-config git qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev fonts-noto-cjk libgl-dev
+packages=(cmake ninja-build g++ make pkg-config git qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev fonts-noto-cjk libgl-dev
           qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
           clang-format clang-tidy desktop-file-utils appstream dpkg-dev file lintian man-db
-          libmosquitto-dev prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients prometheus openssl python3
+          libmosquitto-dev libssl-dev prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients prometheus openssl python3
           ser2net python3-pymodbus python3-serial-asyncio mbpoll systemd "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -683,12 +683,16 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>configuration file</translation>
     </message>
     <message>
-        <source>配置文件 %1 无法读取：%2</source>
-        <translation>configuration file %1 cannot be read: %2</translation>
-    </message>
-    <message>
         <source>配置文件 %1 太大（超过 64 KiB）</source>
         <translation>configuration file %1 is too large (over 64 KiB)</translation>
+    </message>
+    <message>
+        <source>含 NUL 字符</source>
+        <translation>holds a NUL character</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 已在第 %2 行给出</source>
+        <translation>the key &quot;%1&quot; was given on line %2 already</translation>
     </message>
 </context>
 <context>
@@ -834,14 +838,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>%1 %2 cannot be read: no permission</translation>
     </message>
     <message>
-        <source>%1 %2 其他用户可写，请 chmod o-w</source>
-        <translation>%1 %2 is writable by other users: chmod o-w</translation>
-    </message>
-    <message>
-        <source>%1 %2 其他用户可读或同组可写，请 chmod 600 或 640</source>
-        <translation>%1 %2 is readable by other users or writable by its group: chmod 600 or 640</translation>
-    </message>
-    <message>
         <source>密码文件</source>
         <translation>password file</translation>
     </message>
@@ -850,12 +846,32 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>%1 %2 cannot be read: %3</translation>
     </message>
     <message>
-        <source>%1 %2 太大：第一行应为密码</source>
-        <translation>%1 %2 is too large: its first line must be the password</translation>
-    </message>
-    <message>
         <source>%1 %2 的第一行是空的</source>
         <translation>the first line of %1 %2 is empty</translation>
+    </message>
+    <message>
+        <source>%1 %2 属于另一个用户（uid %3），应属于运行本程序的用户或 root</source>
+        <translation>%1 %2 belongs to another user (uid %3); it must belong to the user this program runs as, or to root</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可写，请 chmod go-w</source>
+        <translation>%1 %2 is writable by other users: chmod go-w</translation>
+    </message>
+    <message>
+        <source>%1 %2 同组可写，请 chmod g-w</source>
+        <translation>%1 %2 is writable by its group: chmod g-w</translation>
+    </message>
+    <message>
+        <source>%1 %2 其他用户可读，请 chmod 600 或 640</source>
+        <translation>%1 %2 is readable by other users: chmod 600 or 640</translation>
+    </message>
+    <message>
+        <source>%1 %2 太大（超过 %3 字节）：第一行应为密码</source>
+        <translation>%1 %2 is too large (over %3 bytes): its first line must be the password</translation>
+    </message>
+    <message>
+        <source>%1 %2 的第一行含 NUL 字节</source>
+        <translation>the first line of %1 %2 holds a NUL byte</translation>
     </message>
 </context>
 <context>
@@ -1234,6 +1250,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>无法解析主机名 %1</source>
         <translation>cannot resolve the host name %1</translation>
     </message>
+    <message>
+        <source>代理的证书未通过校验：%1</source>
+        <translation>the broker's certificate did not pass the check: %1</translation>
+    </message>
 </context>
 <context>
     <name>MqttPayloads</name>
@@ -1252,6 +1272,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>主题不能含 NUL 字符</source>
         <translation>a topic cannot hold a NUL character</translation>
+    </message>
+    <message>
+        <source>太长（最多 %1 字节）</source>
+        <translation>too long (at most %1 bytes)</translation>
+    </message>
+    <message>
+        <source>含控制字符或 MQTT 不允许的字符</source>
+        <translation>holds a control character or a character MQTT does not allow</translation>
     </message>
 </context>
 <context>
@@ -1800,18 +1828,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
 <context>
     <name>ServeMain</name>
     <message>
-        <source>CA 证书</source>
-        <translation>CA certificate</translation>
-    </message>
-    <message>
-        <source>客户端证书</source>
-        <translation>client certificate</translation>
-    </message>
-    <message>
-        <source>私钥文件</source>
-        <translation>private key file</translation>
-    </message>
-    <message>
         <source>完整说明: co2serve --help</source>
         <translation>Full description: co2serve --help</translation>
     </message>
@@ -2018,6 +2034,10 @@ Examples:
 Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
     </message>
+    <message>
+        <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效：广播或组播地址上无法监听</source>
+        <translation>the value &quot;%1&quot; of --metrics-listen is not valid: nothing can listen on a broadcast or multicast address</translation>
+    </message>
 </context>
 <context>
     <name>Service</name>
@@ -2090,8 +2110,16 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
         <translation>MQTT reconnecting to %1 failed: %2; trying again</translation>
     </message>
     <message>
-        <source>MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）</source>
-        <translation>MQTT connection to %1 lost: %2; polling goes on, reconnecting by itself (after 1 s, at most every 60 s)</translation>
+        <source>MQTT 与 %1 的连接在 %2 秒后断开：%3；轮询继续，%4 秒后重连</source>
+        <translation>MQTT connection to %1 lost after %2 s: %3; polling goes on, reconnecting in %4 s</translation>
+    </message>
+    <message>
+        <source>MQTT 连接不久即断开：也许另有客户端用同一客户端标识（%1），或代理拒收了过大的消息（max_packet_size）</source>
+        <translation>the MQTT connection ended soon after it was made: perhaps another client uses the same client id (%1), or the broker refused a message that is too large (max_packet_size)</translation>
+    </message>
+    <message>
+        <source>MQTT 无法发布 %1：%2</source>
+        <translation>MQTT cannot publish %1: %2</translation>
     </message>
     <message>
         <source>读数超出有效范围</source>
@@ -2157,6 +2185,33 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>设备已断开</source>
         <translation>the device went away</translation>
+    </message>
+</context>
+<context>
+    <name>TlsFiles</name>
+    <message>
+        <source>CA 证书</source>
+        <translation>CA certificate</translation>
+    </message>
+    <message>
+        <source>客户端证书</source>
+        <translation>client certificate</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>private key file</translation>
+    </message>
+    <message>
+        <source>%1 %2 中没有 PEM 格式的证书</source>
+        <translation>%1 %2 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>%1 %2 中没有 PEM 格式的私钥（或私钥有口令）</source>
+        <translation>%1 %2 holds no PEM private key (or the key has a passphrase)</translation>
+    </message>
+    <message>
+        <source>%1 %2 与客户端证书 %3 不配对</source>
+        <translation>%1 %2 does not belong to the client certificate %3</translation>
     </message>
 </context>
 <context>

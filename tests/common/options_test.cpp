@@ -290,9 +290,15 @@ void TestOptions::configFileTakenApart_data()
            "settings-dir = \"/a b\"\r\n"
         << "port=/dev/ttyUSB0@3[]|address=1@5[line north]|settings-dir=/a b@6[line north]"
         << "";
-    QTest::newRow("flags: on, or left out") << "verbose = yes\nverbose = off\nverbose = 1\n"
-                                            << "verbose=@1[]|verbose=@3[]"
-                                            << "";
+    QTest::newRow("a flag on") << "\nverbose = yes\n"
+                               << "verbose=@2[]"
+                               << "";
+    QTest::newRow("a flag off: left out") << "verbose = off\n"
+                                          << ""
+                                          << "";
+    QTest::newRow("a key twice, in two sections") << "verbose = 1\n[b]\nverbose = 1\n"
+                                                  << ""
+                                                  << "第 3 行: 键 \"verbose\" 已在第 1 行给出";
     QTest::newRow("a value with = in it") << "port = /dev/a=b\n"
                                           << "port=/dev/a=b@1[]"
                                           << "";

@@ -182,6 +182,8 @@ void TestServeLine::badInputAtTheStart_data()
         << "" << QStringList{"--config", "@dir"} << 1 << "不是普通文件";
     QTest::newRow("config file others may write")
         << "config 0666" << QStringList{"--config", "@dir/serve.conf"} << 1 << "其他用户可写";
+    QTest::newRow("config file the group may write")
+        << "config 0664" << QStringList{"--config", "@dir/serve.conf"} << 1 << "同组可写";
     QTest::newRow("config file with a bad line")
         << "config bad" << QStringList{"--config", "@dir/serve.conf"} << 1 << "第 2 行: 未知的键";
     QTest::newRow("password file missing")
@@ -191,8 +193,28 @@ void TestServeLine::badInputAtTheStart_data()
         << "password 0644"
         << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "@dir/pw"} << 1
         << "其他用户可读";
+    QTest::newRow("password file is a device")
+        << "" << broker + QStringList{"--mqtt-user", "u", "--mqtt-password-file", "/dev/null"} << 1
+        << "密码文件 /dev/null 不是普通文件";
     QTest::newRow("CA file missing") << "" << broker + QStringList{"--mqtt-cafile", "@dir/ca.pem"}
                                      << 1 << "CA 证书 @dir/ca.pem 不存在";
+    QTest::newRow("CA file without a certificate")
+        << "password 0644" << broker + QStringList{"--mqtt-cafile", "@dir/pw"} << 1
+        << "CA 证书 @dir/pw 中没有 PEM 格式的证书";
+    const QStringList tls = broker + QStringList{"--mqtt-cafile", "@dir/ca.pem"};
+    QTest::newRow("client certificate without a certificate")
+        << "tls"
+        << tls + QStringList{"--mqtt-cert", "@dir/client.key", "--mqtt-key", "@dir/client.key"} << 1
+        << "客户端证书 @dir/client.key 中没有 PEM 格式的证书";
+    QTest::newRow("key that is no key")
+        << "tls" << tls + QStringList{"--mqtt-cert", "@dir/client.pem", "--mqtt-key", "@dir/ca.pem"}
+        << 1 << "私钥文件 @dir/ca.pem";
+    QTest::newRow("key of another certificate")
+        << "tls"
+        << tls + QStringList{"--mqtt-cert", "@dir/client.pem", "--mqtt-key", "@dir/server.key"} << 1
+        << "私钥文件 @dir/server.key 与客户端证书 @dir/client.pem 不配对";
+    QTest::newRow("client id with a control character")
+        << "" << broker + QStringList{"--mqtt-client-id", "a\x01"} << 1 << "--mqtt-client-id";
     QTest::newRow("nobody at the broker's port") << "" << broker << 7 << "MQTT 无法连接 127.0.0.1:";
     QTest::newRow("serial port held by another program")
         << "hold" << metrics << 2 << "被其他程序占用";
@@ -214,10 +236,17 @@ void TestServeLine::badInputAtTheStart()
     const QString conf = dir.filePath("serve.conf");
     if (setup == "config 0666")
         QVERIFY(writeFile(conf, "port = COM1\n", kAllRead | QFile::WriteOther));
+    if (setup == "config 0664")
+        QVERIFY(writeFile(conf, "port = COM1\n", kAllRead | QFile::WriteGroup));
     if (setup == "config bad")
         QVERIFY(writeFile(conf, "port = COM1\nbaud rate = 9600\n", kAllRead));
     if (setup == "password 0644")
         QVERIFY(writeFile(dir.filePath("pw"), "secret\n", kAllRead));
+    if (setup == "tls") {
+        TlsFiles files;
+        QVERIFY(makeTlsFiles(dir.path(), &files));
+        QVERIFY(QFile::setPermissions(files.ca, kOwnerOnly)); // also passed as a key
+    }
     std::unique_ptr<PortHolder> holder;
     if (setup == "hold") {
         holder = std::make_unique<PortHolder>(QStringList{sim.devicePath()});

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -36,6 +37,7 @@ class TestServeMetrics : public QObject
     void metricsOfEverySensor();
     void promtoolFindsNoFault();
     void prometheusScrapesTheService();
+    void slowClientsHoldNoScrapeBack();
 
   private:
     QTemporaryDir dir_;
@@ -142,6 +144,22 @@ void TestServeMetrics::prometheusScrapesTheService()
     if (!server.waitForFinished(kServeWaitMs))
         server.kill();
     server.waitForFinished();
+}
+
+// Fifty clients, each with a request it never ends, leave the metrics to a scrape.
+void TestServeMetrics::slowClientsHoldNoScrapeBack()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 50; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(port_));
+        QVERIFY(socket->waitForConnected(kServeWaitMs));
+        socket->write("GET /metrics HTTP/1.1\r\n");
+        QVERIFY(socket->waitForBytesWritten(kServeWaitMs));
+        slow.push_back(std::move(socket));
+    }
+    QThread::msleep(300); // each taken by a thread of the server
+    QVERIFY(!lineOf(httpGet(port_, "/metrics"), "co2_sensor_up").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServeMetrics)

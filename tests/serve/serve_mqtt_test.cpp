@@ -35,6 +35,9 @@ class TestServeMqtt : public QObject
     void lastWillAfterKill();
     void cleanStopSaysOffline();
     void brokerRestartedIsServedAgain();
+    void readingIsNotSentAgainAfterAReconnect();
+    void oneClientIdTwiceBacksOff();
+    void stalledBrokerGetsNoPileOfReadings();
     void homeAssistantStartingGetsTheConfigsAgain();
     void lateWillOfAnEarlierConnectionIsAnswered();
     void loginWithAPasswordFile();
@@ -249,6 +252,76 @@ void TestServeMqtt::brokerRestartedIsServedAgain()
     QCOMPARE(serve_->lines().filter("地址 1 在线").size(), 1);
 }
 
+// A reading goes out once: after the broker restarted, the service restores what the broker
+// lost of the sensors' state, but a live subscriber gets no old reading as a new one.
+void TestServeMqtt::readingIsNotSentAgainAfterAReconnect()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    QStringList args = serveArgs();
+    args[args.indexOf("--interval") + 1] = "600000"; // one sweep
+    QVERIFY(serve_->start(args));
+    QTRY_COMPARE_WITH_TIMEOUT(Subscriber::retained(broker_->port(), topic("1/co2_ppm")), "612",
+                              kServeWaitMs);
+    broker_->kill();
+    QVERIFY(serve_->waitForLine("MQTT 与 127.0.0.1"));
+    QThread::msleep(1500); // a failed attempt: the next one comes 2 s later
+    QVERIFY(broker_->start());
+    QVERIFY(subscriber_->start(broker_->port(), {kBase + "/#"}));
+    QTRY_COMPARE_WITH_TIMEOUT(serve_->lines().filter("MQTT 已连接").size(), 2, kServeWaitMs);
+    // The diagnostics come after what else of the sensor is sent again.
+    QTRY_VERIFY_WITH_TIMEOUT(!subscriber_->last(topic("1/diagnostics")).isEmpty(), kServeWaitMs);
+    QCOMPARE(subscriber_->last(topic("1/status")), "online");
+    QCOMPARE(subscriber_->last(topic("status")), "online");
+    QCOMPARE(subscriber_->payloads(topic("1/co2_ppm")), QList<QByteArray>());
+}
+
+// Two services with one client id take the connection from each other: each waits longer every
+// time instead of coming back every second, and says what may be wrong.
+void TestServeMqtt::oneClientIdTwiceBacksOff()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    SimProcess otherSim;
+    QVERIFY(otherSim.start(dir_.path(), 2, {"--fixed-ppm", "612", "--quiet"}));
+    const QStringList sameId{"--mqtt-client-id", "twin"};
+    QVERIFY(serve_->start(serveArgs(sameId)));
+    QVERIFY(serve_->waitForLine("MQTT 已连接"));
+    ServeProcess other;
+    QVERIFY(other.start(serveArgs(sameId).replaceInStrings("COM1", "COM2")));
+    QVERIFY(other.waitForLine("MQTT 已连接"));
+    QTest::qWait(10000);
+    // Every second, each would have connected about ten times.
+    for (ServeProcess *serve : {serve_.get(), &other}) {
+        const QStringList lines = serve->lines();
+        QVERIFY2(lines.filter("MQTT 已连接").size() <= 5, qPrintable(lines.join('\n')));
+        QVERIFY2(!lines.filter("同一客户端标识（twin）").isEmpty(), qPrintable(lines.join('\n')));
+    }
+}
+
+// A broker that stalls for seconds gets, once it goes on, the newest reading of each sensor, not
+// every reading of the stall in a burst.
+void TestServeMqtt::stalledBrokerGetsNoPileOfReadings()
+{
+    QVERIFY(broker_->start());
+    QVERIFY(startLine());
+    const QString ppm = topic("1/co2_ppm");
+    QVERIFY(subscriber_->start(broker_->port(), {ppm}));
+    QStringList args = serveArgs();
+    args[args.indexOf("--interval") + 1] = "100";
+    QVERIFY(serve_->start(args));
+    QTRY_VERIFY_WITH_TIMEOUT(subscriber_->payloads(ppm).size() >= 3, kServeWaitMs);
+    QCOMPARE(::kill(pid_t(broker_->pid()), SIGSTOP), 0);
+    QTest::qWait(300); // what the broker sent before
+    const qsizetype before = subscriber_->payloads(ppm).size();
+    QTest::qWait(4000); // some 40 readings
+    QCOMPARE(::kill(pid_t(broker_->pid()), SIGCONT), 0);
+    QTest::qWait(1000); // and some 10 new ones
+    const qsizetype after = subscriber_->payloads(ppm).size();
+    QVERIFY2(after - before <= 15, qPrintable(QString::number(after - before)));
+    QVERIFY2(after - before >= 2, qPrintable(QString::number(after - before)));
+}
+
 void TestServeMqtt::homeAssistantStartingGetsTheConfigsAgain()
 {
     QVERIFY(broker_->start());
@@ -353,6 +426,7 @@ void TestServeMqtt::tlsWithClientCertificate()
     QCOMPARE(Subscriber::retained(broker_->port(), topic("status"), client), "offline");
 }
 
+// The start ends with status 7, and the log says why the broker's certificate was refused.
 void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
 {
     TlsFiles tls;
@@ -367,7 +441,8 @@ void TestServeMqtt::tlsWithAnotherCaEndsTheStart()
     args[args.indexOf("127.0.0.1")] = "localhost";
     const ServiceRun run = runService(args);
     QCOMPARE(run.exitCode, 7);
-    QVERIFY2(run.err.contains("certificate verify failed"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("代理的证书未通过校验：self-signed certificate in certificate chain"),
+             qPrintable(run.err));
 }
 
 bool TestServeMqtt::publish(const QString &topic, const QByteArray &payload, bool retain)

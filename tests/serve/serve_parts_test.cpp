@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +101,8 @@ class TestServeParts : public QObject
     void configFileArgumentIsTheCommandLines();
     void filesOthersMayReadOrWrite_data();
     void filesOthersMayReadOrWrite();
+    void filesOfAnotherKindOrOwner_data();
+    void filesOfAnotherKindOrOwner();
     void passwordIsTheFirstLine_data();
     void passwordIsTheFirstLine();
     void availabilityFollowsThePolls_data();
@@ -146,7 +149,7 @@ void TestServeParts::options_data()
         << defaults("broker=localhost:9883|tls=1");
     QTest::newRow("topic base: trailing slash dropped, client id and node follow")
         << broker + QStringList{"--mqtt-topic", "house/floor 2/"}
-        << defaults("topic=house/floor 2|client=co2ctl-house_floor_2");
+        << defaults("topic=house/floor 2|client=co2ctl-house_floor_2_2162fb62");
     QTest::newRow("client id, QoS 0, no Home Assistant")
         << broker + QStringList{"--mqtt-client-id", "hall", "--mqtt-qos", "0", "--no-ha"}
         << defaults("qos=0|ha=off|client=hall");
@@ -241,6 +244,25 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("payload without a broker")
         << QStringList{"--metrics-listen", "127.0.0.1:1", "--mqtt-payload", "json"}
         << "--mqtt-payload 需要 --mqtt-host";
+    QTest::newRow("metrics on the broadcast address")
+        << QStringList{"--metrics-listen", "255.255.255.255:9101"} << "--metrics-listen";
+    QTest::newRow("metrics on a multicast address")
+        << QStringList{"--metrics-listen", "239.1.2.3:9101"} << "广播或组播";
+    QTest::newRow("config file named empty") << QStringList{"--config", ""} << "--config";
+    QTest::newRow("control character in the topic")
+        << broker + QStringList{"--mqtt-topic", "a\tb"} << "--mqtt-topic 的值 \"a?b\" 无效";
+    QTest::newRow("control character in the prefix")
+        << broker + QStringList{"--ha-prefix", "ha\x1b[2J"} << "--ha-prefix 的值 \"ha?[2J\" 无效";
+    QTest::newRow("noncharacter in the topic")
+        << broker + QStringList{"--mqtt-topic", QString(QChar(0xFFFF))} << "--mqtt-topic";
+    QTest::newRow("control character in the client id")
+        << broker + QStringList{"--mqtt-client-id", "a\x7f"} << "--mqtt-client-id";
+    QTest::newRow("empty client id")
+        << broker + QStringList{"--mqtt-client-id", ""} << "--mqtt-client-id 的值不能为空";
+    QTest::newRow("client id too long")
+        << broker + QStringList{"--mqtt-client-id", QString(70000, 'x')} << "--mqtt-client-id";
+    QTest::newRow("control character in the user")
+        << broker + QStringList{"--mqtt-user", "u\n"} << "--mqtt-user";
 }
 
 void TestServeParts::badUsageNamesWhatIsWrong()
@@ -323,6 +345,13 @@ void TestServeParts::configFileLines_data()
     QTest::newRow("no =") << "verbose\n" << QStringList{} << "第 1 行: 应为 键 = 值";
     QTest::newRow("flag value") << "no-ha = maybe\n"
                                 << QStringList{} << "no-ha 的值应为 true 或 false";
+    QTest::newRow("a key twice") << "port = COM1\n[b]\n\nport = COM2\n"
+                                 << QStringList{} << "第 4 行: 键 \"port\" 已在第 1 行给出";
+    QTest::newRow("a flag twice") << "no-ha = false\nno-ha = true\n"
+                                  << QStringList{} << "第 2 行: 键 \"no-ha\" 已在第 1 行给出";
+    QTest::newRow("NUL in a value")
+        << QStringLiteral("port = COM1\nmqtt-user = a%1b\n").arg(QChar(0)) << QStringList{}
+        << "第 2 行: 含 NUL 字符";
 }
 
 void TestServeParts::configFileLines()
@@ -405,12 +434,12 @@ void TestServeParts::filesOthersMayReadOrWrite_data()
     QTest::addColumn<QString>("problem"); // empty: fine
 
     const int readable = int(FileRule::Readable);
-    const int config = int(FileRule::NotWritableByOthers);
+    const int config = int(FileRule::Owned);
     const int secret = int(FileRule::Private);
     QTest::newRow("certificate readable by all") << 0644 << readable << "";
     QTest::newRow("certificate writable by all") << 0666 << readable << "";
     QTest::newRow("config 0644") << 0644 << config << "";
-    QTest::newRow("config 0664") << 0664 << config << "";
+    QTest::newRow("config writable by the group") << 0664 << config << "同组可写";
     QTest::newRow("config writable by others") << 0646 << config << "其他用户可写";
     QTest::newRow("secret 0600") << 0600 << secret << "";
     QTest::newRow("secret 0400") << 0400 << secret << "";
@@ -438,6 +467,54 @@ void TestServeParts::filesOthersMayReadOrWrite()
     QVERIFY(fileProblem(dir.path(), "文件", FileRule(rule)).contains("不是普通文件"));
 }
 
+void TestServeParts::filesOfAnotherKindOrOwner_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("problem"); // empty: fine
+
+    const int readable = int(FileRule::Readable);
+    const int config = int(FileRule::Owned);
+    const int secret = int(FileRule::Private);
+    QTest::newRow("FIFO as a password") << "fifo" << secret << "@path 不是普通文件";
+    QTest::newRow("FIFO as a certificate") << "fifo" << readable << "@path 不是普通文件";
+    QTest::newRow("/dev/null as a password") << "/dev/null" << secret << "/dev/null 不是普通文件";
+    QTest::newRow("config of another user") << "nobody" << config << "@path 属于另一个用户";
+    QTest::newRow("password of another user") << "nobody" << secret << "@path 属于另一个用户";
+    QTest::newRow("certificate of another user") << "nobody" << readable << "";
+    QTest::newRow("config of root") << "root" << config << "";
+}
+
+// Run as root (as the tests are), a file can be given to another user.
+void TestServeParts::filesOfAnotherKindOrOwner()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rule);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QString path = dir.filePath("file");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind.startsWith('/')) {
+        path = kind;
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("secret\n") == 7);
+        file.close();
+        QVERIFY(::chmod(name.constData(), 0600) == 0);
+        QVERIFY(::chown(name.constData(), kind == "root" ? 0 : 65534, 0) == 0);
+    }
+    const QString got = fileProblem(path, "文件", FileRule(rule));
+    QVERIFY2(problem.isEmpty() ? got.isEmpty()
+                               : got.contains(QString(problem).replace("@path", path)),
+             qPrintable(got));
+    if (FileRule(rule) == FileRule::Private)
+        QCOMPARE(readPasswordFile(path).error, "密码" + got);
+}
+
 void TestServeParts::passwordIsTheFirstLine_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -452,6 +529,10 @@ void TestServeParts::passwordIsTheFirstLine_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray() << "第一行是空的";
     QTest::newRow("empty first line") << QByteArray("\nsecret\n") << QByteArray() << "第一行是空的";
     QTest::newRow("too large") << QByteArray(5000, 'x') << QByteArray() << "太大";
+    QTest::newRow("NUL in the password")
+        << QByteArray("se\0cret\n", 8) << QByteArray() << "含 NUL 字节";
+    QTest::newRow("NUL after the first line")
+        << QByteArray("secret\n\0", 8) << QByteArray("secret") << "";
 }
 
 void TestServeParts::passwordIsTheFirstLine()
@@ -915,7 +996,11 @@ void TestServeParts::topicsAndNodeId_data()
     QTest::newRow("kept: letters, digits, _ and -") << "A_b-9"
                                                     << "A_b-9";
     QTest::newRow("blanks, slashes, non-ASCII") << "楼 2/west"
-                                                << "__2_west";
+                                                << "__2_west_672d433f";
+    QTest::newRow("only the non-ASCII letters differ") << "楼/west"
+                                                       << "__west_6c858190";
+    QTest::newRow("only the non-ASCII letters differ, 2") << "栋/west"
+                                                          << "__west_acf7542c";
 }
 
 void TestServeParts::topicsAndNodeId()

@@ -35,6 +35,7 @@ class Broker
     void stop();
     void kill();
     int port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     QString dir() const { return dir_.path(); }
     QString log();
 

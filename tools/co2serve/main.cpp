@@ -9,6 +9,7 @@
 #include "serve_options.h"
 #include "service.h"
 #include "stop_signals.h"
+#include "tls_files.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -61,22 +62,6 @@ std::optional<ServeOptions> serveOptions(const QStringList &arguments, int *exit
         return std::nullopt;
     }
     return options;
-}
-
-// The TLS files as libmosquitto will load them, checked first for a clear message.
-QString tlsFileProblem(const MqttSettings &m)
-{
-    QString problem;
-    if (!m.caFile.isEmpty())
-        problem = fileProblem(m.caFile, QCoreApplication::translate("ServeMain", "CA 证书"),
-                              FileRule::Readable);
-    if (problem.isEmpty() && !m.certFile.isEmpty())
-        problem = fileProblem(m.certFile, QCoreApplication::translate("ServeMain", "客户端证书"),
-                              FileRule::Readable);
-    if (problem.isEmpty() && !m.keyFile.isEmpty())
-        problem = fileProblem(m.keyFile, QCoreApplication::translate("ServeMain", "私钥文件"),
-                              FileRule::Private);
-    return problem;
 }
 
 } // namespace

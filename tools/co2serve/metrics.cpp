@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr int kServerThreads = 2;
+// A connection holds one of the server's threads until its request is whole, or for at most
+// kRequestTimeoutMs: so many threads that a few dozen slow or idle clients leave one for a
+// scrape, and a time limit that frees them.
+constexpr const char *kServerThreads = "64";
+constexpr const char *kRequestTimeoutMs = "5000";
 constexpr unsigned kCivetwebIpv6 = 8; // mg_check_feature's bit for IPv6
 
 template <typename Builder>
@@ -57,7 +61,9 @@ bool Metrics::listen(const QString &address, QString *reason)
         return false;
     }
     try {
-        exposer_ = std::make_unique<prometheus::Exposer>(address.toStdString(), kServerThreads);
+        exposer_ = std::make_unique<prometheus::Exposer>(
+            std::vector<std::string>{"listening_ports", address.toStdString(), "num_threads",
+                                     kServerThreads, "request_timeout_ms", kRequestTimeoutMs});
     } catch (const std::exception &e) {
         *reason = QCoreApplication::translate("Metrics", "端口已被占用或地址不属于本机（%1）")
                       .arg(QString::fromUtf8(e.what()));

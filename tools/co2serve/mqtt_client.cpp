@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #endif
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -55,6 +57,18 @@ QString failedConnection(int socket)
     Q_UNUSED(socket);
 #endif
     return {};
+}
+
+// Why the broker's certificate was refused (an unknown CA, another host name, expired ...), while
+// a failed handshake is still at hand; empty when it was not.
+QString certificateProblem(mosquitto *client)
+{
+    const auto *ssl = static_cast<const SSL *>(mosquitto_ssl_get(client));
+    if (!ssl)
+        return {};
+    const long result = SSL_get_verify_result(ssl);
+    return result == X509_V_OK ? QString()
+                               : QString::fromUtf8(X509_verify_cert_error_string(result));
 }
 
 } // namespace
@@ -159,10 +173,12 @@ void MqttClient::abandon(const QString &reason)
     emit attemptFailed(reason);
 }
 
-void MqttClient::scheduleRetry()
+int MqttClient::scheduleRetry()
 {
-    retry_.start(retryMs_);
+    const int wait = retryMs_;
+    retry_.start(wait);
     retryMs_ = std::min(retryMs_ * 2, LongestRetryMs);
+    return wait;
 }
 
 void MqttClient::ended(int code, int error)
@@ -170,15 +186,21 @@ void MqttClient::ended(int code, int error)
     ++endings_;
     const bool wasConnected = connected_;
     connected_ = false;
+    unacknowledged_.clear();
+    outstanding_.clear();
+    held_.clear(); // the state is sent again on the next connection
     connectTimeout_.stop();
     if (stopping_) {
         finishStop();
         return;
     }
     const QString reason = refusal_.isEmpty() ? reasonFor(code, error) : refusal_;
-    scheduleRetry();
+    const qint64 lived = wasConnected ? connectedSince_.elapsed() : 0;
+    if (lived >= StableConnectionMs)
+        retryMs_ = FirstRetryMs;
+    const int wait = scheduleRetry();
     if (wasConnected)
-        emit connectionLost(reason);
+        emit connectionLost(reason, lived, wait);
     else
         emit attemptFailed(reason);
 }
@@ -194,10 +216,36 @@ int MqttClient::send(const QString &topic, const QByteArray &payload, int *mid, 
     return code;
 }
 
-void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+bool MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
 {
-    if (connected_ && !stopping_)
-        send(topic, payload, nullptr, retain);
+    if (!connected_ || stopping_)
+        return false;
+    if (retain && outstanding_.value(topic) > 0) {
+        held_.insert(topic, payload);
+        return true;
+    }
+    int mid = 0;
+    if (const int code = send(topic, payload, &mid, retain); code != MOSQ_ERR_SUCCESS) {
+        emit publishFailed(topic, reasonFor(code, errno));
+        return false;
+    }
+    unacknowledged_[mid] = topic;
+    ++outstanding_[topic];
+    return true;
+}
+
+void MqttClient::through(int mid)
+{
+    const auto sent = unacknowledged_.find(mid);
+    if (sent == unacknowledged_.end())
+        return; // sent again by libmosquitto after a reconnection, or the last word
+    const QString topic = sent->second;
+    unacknowledged_.erase(sent);
+    if (--outstanding_[topic] > 0)
+        return;
+    outstanding_.remove(topic);
+    if (held_.contains(topic))
+        publish(topic, held_.take(topic));
 }
 
 void MqttClient::subscribe(const QString &topic)
@@ -323,7 +371,7 @@ void MqttClient::onConnect(mosquitto *, void *userData, int code)
     }
     client->connected_ = true;
     mosquitto_log_callback_set(client->client_, nullptr);
-    client->retryMs_ = FirstRetryMs;
+    client->connectedSince_.start();
     client->connectTimeout_.stop();
     emit client->connected();
 }
@@ -339,6 +387,8 @@ void MqttClient::onPublish(mosquitto *client, void *userData, int mid)
     MqttClient *c = self(userData);
     if (c->stopping_ && mid == c->lastWordMid_)
         mosquitto_disconnect(client);
+    else
+        c->through(mid);
 }
 
 void MqttClient::onMessage(mosquitto *, void *userData, const mosquitto_message *message)
@@ -351,8 +401,12 @@ void MqttClient::onMessage(mosquitto *, void *userData, const mosquitto_message 
     emit client->messageReceived(topic, payload, message->retain);
 }
 
-void MqttClient::onLog(mosquitto *, void *userData, int level, const char *text)
+void MqttClient::onLog(mosquitto *client, void *userData, int level, const char *text)
 {
-    if (level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING))
-        self(userData)->lastError_ = QString::fromUtf8(text);
+    if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)))
+        return;
+    // OpenSSL's line says only that the verification failed; the handshake still knows why.
+    const QString why = certificateProblem(client);
+    self(userData)->lastError_ =
+        why.isEmpty() ? QString::fromUtf8(text) : tr("代理的证书未通过校验：%1").arg(why);
 }

@@ -3,10 +3,20 @@
 #include "protocol/reading_csv.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
+#include <mosquitto.h>
+
+namespace {
+
+constexpr int kNodeHashDigits = 8;
+constexpr int kLongestMqttText = 65535; // an MQTT string's length is two bytes
+
+} // namespace
 
 QString defaultTopicBase(const QString &hostName)
 {
@@ -17,12 +27,22 @@ QString defaultTopicBase(const QString &hostName)
 QString nodeId(const QString &topicBase)
 {
     QString node = topicBase;
+    bool lossy = false;
     for (QChar &c : node) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!kept)
-            c = '_';
+        if (kept)
+            continue;
+        lossy = lossy || (c != '/' && c != '.');
+        c = '_';
     }
+    // Topics that differ only in letters written as _ would share one node: a short hash of the
+    // topic tells them apart. A host name's dots and the topic's slashes keep the plain form.
+    if (lossy)
+        node += '_' + QString::fromLatin1(
+                          QCryptographicHash::hash(topicBase.toUtf8(), QCryptographicHash::Sha1)
+                              .toHex()
+                              .left(kNodeHashDigits));
     return node;
 }
 
@@ -36,6 +56,17 @@ QString topicBaseProblem(const QString &base)
         return QCoreApplication::translate("MqttPayloads", "以 $ 开头的主题留给代理自己");
     if (base.contains(QChar(0)))
         return QCoreApplication::translate("MqttPayloads", "主题不能含 NUL 字符");
+    return mqttTextProblem(base);
+}
+
+QString mqttTextProblem(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > kLongestMqttText)
+        return QCoreApplication::translate("MqttPayloads", "太长（最多 %1 字节）")
+            .arg(kLongestMqttText);
+    if (mosquitto_validate_utf8(bytes.constData(), int(bytes.size())) != MOSQ_ERR_SUCCESS)
+        return QCoreApplication::translate("MqttPayloads", "含控制字符或 MQTT 不允许的字符");
     return {};
 }
 

@@ -14,11 +14,15 @@
 
 // co2panel/<host name>.
 QString defaultTopicBase(const QString &hostName);
-// The topic base with every character but letters, digits, '_' and '-' made '_': the node id of
-// Home Assistant's discovery topics, and a part of the default client id.
+// The topic base with every character but ASCII letters, digits, '_' and '-' made '_', and when
+// other characters than '/' and '.' were among them, '_' and 8 hex digits of the topic's SHA-1
+// after it: the node id of Home Assistant's discovery topics, and a part of the default client id.
 QString nodeId(const QString &topicBase);
 // Why a topic base or discovery prefix cannot be used; empty when it can.
 QString topicBaseProblem(const QString &base);
+// Why libmosquitto would refuse the text as a topic, client id or user name (too long, a control
+// character, no valid UTF-8); empty when it would not.
+QString mqttTextProblem(const QString &text);
 
 // BASE/status, the service's availability; BASE/line, whether its line is open ("online",
 // "offline"); BASE/diagnostics, its requests by result over all sensors; BASE/<address>/<leaf>

@@ -27,6 +27,29 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(ServeOptions)
 };
 
+// A value as a message may show it: no control character reaches the terminal.
+QString shown(QString value)
+{
+    for (QChar &c : value)
+        if (c.category() == QChar::Other_Control)
+            c = '?';
+    return value;
+}
+
+// A client id or user name: sent to the broker as an MQTT string.
+std::function<QString(MqttSettings &, const GivenOption &)>
+mqttTextTaker(QString MqttSettings::*field)
+{
+    return [field](MqttSettings &m, const GivenOption &g) {
+        if (QString empty = nonEmpty(g); !empty.isEmpty())
+            return empty;
+        if (const QString problem = mqttTextProblem(g.value); !problem.isEmpty())
+            return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, shown(g.value), problem);
+        m.*field = g.value;
+        return QString();
+    };
+}
+
 // A topic base or prefix: a trailing slash dropped, no wildcard, not the broker's own.
 std::function<QString(MqttSettings &, const GivenOption &)> topicTaker(QString MqttSettings::*field)
 {
@@ -35,7 +58,7 @@ std::function<QString(MqttSettings &, const GivenOption &)> topicTaker(QString M
         while (value.endsWith('/'))
             value.chop(1);
         if (const QString problem = topicBaseProblem(value); !problem.isEmpty())
-            return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, g.value, problem);
+            return Texts::tr("选项 --%1 的值 \"%2\" 无效：%3").arg(g.name, shown(g.value), problem);
         m.*field = value;
         return QString();
     };
@@ -55,8 +78,8 @@ OptionList<MqttSettings> mqttOptions()
     return {
         textOption<M>(QStringLiteral("mqtt-host"), &M::host),
         wholeNumberOption<M>(QStringLiteral("mqtt-port"), 1, kHighestTcpPort, &M::port),
-        textOption<M>(QStringLiteral("mqtt-client-id"), &M::clientId),
-        textOption<M>(QStringLiteral("mqtt-user"), &M::user),
+        {QStringLiteral("mqtt-client-id"), OptionKind::Value, mqttTextTaker(&M::clientId)},
+        {QStringLiteral("mqtt-user"), OptionKind::Value, mqttTextTaker(&M::user)},
         textOption<M>(QStringLiteral("mqtt-password-file"), &M::passwordFile),
         {QStringLiteral("mqtt-password"), OptionKind::Refused, refusePassword},
         textOption<M>(QStringLiteral("mqtt-cafile"), &M::caFile),
@@ -123,6 +146,9 @@ QString takeMetricsListen(ServeOptions &o, const GivenOption &g)
     if (!match.hasMatch() || address.isNull() || !family || port < 1 || port > kHighestTcpPort)
         return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
                          "127.0.0.1:9101 或 [::1]:9101")
+            .arg(shown(g.value));
+    if (address == QHostAddress(QHostAddress::Broadcast) || address.isMulticast())
+        return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效：广播或组播地址上无法监听")
             .arg(g.value);
     const QString host = address.toString();
     o.metricsListen =

@@ -90,6 +90,10 @@ Service::Service(const ServeOptions &options, const QByteArray &password, QObjec
         connect(mqtt_.get(), &MqttClient::attemptFailed, this, &Service::onBrokerAttemptFailed);
         connect(mqtt_.get(), &MqttClient::connectionLost, this, &Service::onBrokerLost);
         connect(mqtt_.get(), &MqttClient::messageReceived, this, &Service::onBrokerMessage);
+        connect(mqtt_.get(), &MqttClient::publishFailed, this,
+                [this](const QString &topic, const QString &reason) {
+                    log(tr("MQTT 无法发布 %1：%2").arg(topic, reason));
+                });
         connect(mqtt_.get(), &MqttClient::stopped, this,
                 [this] { emit finished(exitcode::Success); });
         if (options_.line.verbose)
@@ -245,7 +249,8 @@ void Service::onBrokerConnected()
     brokerWasUp_ = true;
     brokerProblem_.clear();
     log(tr("MQTT 已连接 %1").arg(brokerName()));
-    // Everything retained again: the broker may have restarted without its store.
+    // The state retained again: the broker may have restarted without its store. A reading that
+    // went out before is not sent again: a live subscriber would take it for a new one.
     const QString &base = options_.mqtt.topicBase;
     if (options_.mqtt.homeAssistant)
         publishDiscovery();
@@ -253,7 +258,7 @@ void Service::onBrokerConnected()
     mqtt_->publish(lineStatusTopic(base), lineUp_ ? OnlinePayload : OfflinePayload);
     serviceDiagnosticsSent_ = -1;
     for (const auto &[address, state] : sensors_)
-        publishSensor(address, state);
+        restoreSensor(address, state);
     mqtt_->subscribe(serviceStatusTopic(base));
     if (options_.mqtt.homeAssistant)
         mqtt_->subscribe(homeAssistantStatusTopic(options_.mqtt.haPrefix));
@@ -277,11 +282,18 @@ void Service::onBrokerAttemptFailed(const QString &reason)
     log(tr("MQTT 重连 %1 未成功：%2；继续重试").arg(brokerName(), reason));
 }
 
-void Service::onBrokerLost(const QString &reason)
+void Service::onBrokerLost(const QString &reason, qint64 livedMs, int retryMs)
 {
     brokerProblem_ = reason;
-    log(tr("MQTT 与 %1 的连接断开：%2；轮询继续，自动重连（1 秒起，最长 60 秒一次）")
-            .arg(brokerName(), reason));
+    log(tr("MQTT 与 %1 的连接在 %2 秒后断开：%3；轮询继续，%4 秒后重连")
+            .arg(brokerName())
+            .arg(livedMs / 1000)
+            .arg(reason)
+            .arg(retryMs / 1000));
+    if (livedMs < MqttClient::StableConnectionMs)
+        log(tr("MQTT 连接不久即断开：也许另有客户端用同一客户端标识（%1），或代理拒收了过大的消息"
+               "（max_packet_size）")
+                .arg(options_.mqtt.clientId));
 }
 
 void Service::onBrokerMessage(const QString &topic, const QByteArray &payload, bool retained)
@@ -296,21 +308,23 @@ void Service::onBrokerMessage(const QString &topic, const QByteArray &payload, b
         mqtt_->publish(topic, OnlinePayload); // the late will of an earlier connection
 }
 
-void Service::publishSensor(std::uint8_t address, const SensorState &state)
+// After a reconnection: the sensor's availability and diagnostics, and the reading taken while
+// the broker was away if the sensor still answers.
+void Service::restoreSensor(std::uint8_t address, const SensorState &state)
 {
-    const QString &base = options_.mqtt.topicBase;
     if (state.availability() != Availability::Unknown)
-        mqtt_->publish(sensorTopic(base, address, StatusLeaf),
+        mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, StatusLeaf),
                        availabilityPayload(state.availability()));
-    if (state.ppm())
+    if (state.availability() == Availability::Online && state.ppm() && readingUnsent_[address])
         publishReading(address, state);
     publishDiagnostics(address, state);
 }
 
 void Service::publishReading(std::uint8_t address, const SensorState &state)
 {
-    mqtt_->publish(sensorTopic(options_.mqtt.topicBase, address, PpmLeaf),
-                   readingPayload(*state.ppm(), state.readingTime(), options_.mqtt.jsonPayload));
+    readingUnsent_[address] = !mqtt_->publish(
+        sensorTopic(options_.mqtt.topicBase, address, PpmLeaf),
+        readingPayload(*state.ppm(), state.readingTime(), options_.mqtt.jsonPayload));
 }
 
 void Service::publishDiagnostics(std::uint8_t address, const SensorState &state)

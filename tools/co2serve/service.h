@@ -52,11 +52,11 @@ class Service : public QObject
     void onLineBack();
     void onBrokerConnected();
     void onBrokerAttemptFailed(const QString &reason);
-    void onBrokerLost(const QString &reason);
+    void onBrokerLost(const QString &reason, qint64 livedMs, int retryMs);
     void onBrokerMessage(const QString &topic, const QByteArray &payload, bool retained);
     void availabilityChanged(std::uint8_t address, const SensorState &state);
-    void publishSensor(std::uint8_t address, const SensorState &state);
     void publishReading(std::uint8_t address, const SensorState &state);
+    void restoreSensor(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void setLineUp(bool up);
     void publishDiscovery();
@@ -68,6 +68,7 @@ class Service : public QObject
     std::map<std::uint8_t, qint64> diagnosticsSent_; // on clock_
     qint64 serviceDiagnosticsSent_ = -1;             // on clock_; -1: not since connecting
     bool lineUp_ = false;
+    std::map<std::uint8_t, bool> readingUnsent_; // its last reading has not gone out
     QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<MqttClient> mqtt_;

@@ -3,7 +3,7 @@
 #include "file_checks.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -33,6 +33,7 @@ ConfigFileOptions configFileOptions(const QString &text, const QString &name,
 {
     ConfigFileOptions config;
     QString section;
+    QHash<QString, int> given; // key -> its line
     const QStringList lines = text.split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
@@ -48,6 +49,8 @@ ConfigFileOptions configFileOptions(const QString &text, const QString &name,
             config.options.clear();
             return config;
         };
+        if (line.contains(QChar(0)))
+            return fail(QCoreApplication::translate("ConfigFile", "含 NUL 字符"));
         const qsizetype eq = line.indexOf('=');
         if (eq < 0)
             return fail(QCoreApplication::translate("ConfigFile", "应为 键 = 值"));
@@ -56,6 +59,12 @@ ConfigFileOptions configFileOptions(const QString &text, const QString &name,
         const auto kind = kinds.constFind(key);
         if (kind == kinds.constEnd())
             return fail(QCoreApplication::translate("ConfigFile", "未知的键 \"%1\"").arg(key));
+        // Which one was meant is not for the program to guess.
+        if (const auto first = given.constFind(key); first != given.constEnd())
+            return fail(QCoreApplication::translate("ConfigFile", "键 \"%1\" 已在第 %2 行给出")
+                            .arg(key)
+                            .arg(*first));
+        given.insert(key, origin.line);
         if (*kind == OptionKind::Flag) {
             const auto on = flagValue(value);
             if (!on)
@@ -73,21 +82,16 @@ ConfigFileOptions configFileOptions(const QString &text, const QString &name,
 ConfigFileOptions readConfigFile(const QString &path, const OptionKinds &kinds)
 {
     ConfigFileOptions config;
-    config.error = fileProblem(path, QCoreApplication::translate("ConfigFile", "配置文件"),
-                               FileRule::NotWritableByOthers);
+    const CheckedFile file =
+        readCheckedFile(path, QCoreApplication::translate("ConfigFile", "配置文件"),
+                        FileRule::Owned, kLargestConfig);
+    config.error = file.error;
     if (!config.error.isEmpty())
         return config;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        config.error = QCoreApplication::translate("ConfigFile", "配置文件 %1 无法读取：%2")
-                           .arg(path, file.errorString());
-        return config;
-    }
-    const QByteArray bytes = file.read(kLargestConfig + 1);
-    if (bytes.size() > kLargestConfig) {
+    if (file.bytes.size() > kLargestConfig) {
         config.error =
             QCoreApplication::translate("ConfigFile", "配置文件 %1 太大（超过 64 KiB）").arg(path);
         return config;
     }
-    return configFileOptions(QString::fromUtf8(bytes), path, kinds);
+    return configFileOptions(QString::fromUtf8(file.bytes), path, kinds);
 }
