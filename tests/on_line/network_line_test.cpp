@@ -6,7 +6,11 @@
 #include "support/loop_watch.h"
 #include "support/message_recorder.h"
 #include "support/program_dir.h"
+#include "support/pymodbus_server.h"
+#include "support/required_part.h"
+#include "support/ser2net_process.h"
 #include "support/serve_support.h"
+#include "support/sim_process.h"
 #include "support/sim_server.h"
 
 #include <QLabel>
@@ -61,6 +65,8 @@ class NetworkLineTest : public QObject
     void readsOnceAndPolls_data();
     void readsOnceAndPolls();
     void spoiledCrcIsACrcError();
+    void throughSer2net();
+    void fromPymodbus();
     void serverGoneAndBack();
     void failureToldInWords_data();
     void failureToldInWords();
@@ -112,6 +118,49 @@ void NetworkLineTest::spoiledCrcIsACrcError()
     QTRY_COMPARE_WITH_TIMEOUT(labelText(on.window(), "statusOutcome"), QString("CRC错误"), kWaitMs);
     QVERIFY(labelText(on.window(), "statusCounts").contains("CRC错误 1"));
     QCOMPARE(on.ui().txtValue(0)->text(), QString("0"));
+}
+
+// Debian's ser2net, a real serial server, in front of co2sim's pseudo-terminal: a reading, the
+// polling, and a spoiled reply judged as on a wire.
+void NetworkLineTest::throughSer2net()
+{
+    REQUIRE_PART(Ser2netProcess::missing());
+    QTemporaryDir simDir;
+    SimProcess sim;
+    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--corrupt-every", "3"}));
+    Ser2netProcess server;
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    QCOMPARE(on.portText(), connectedText(server.url()));
+
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"), kWaitMs);
+    on.ui().txtTimerSet->setText("100");
+    on.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(on.window(), "statusCounts").contains("CRC错误 1"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(on.ui().lblCounter->text().toInt() >= 4, kWaitMs);
+    on.ui().cmdStopOnce->click();
+    QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+// pymodbus, a Modbus TCP server that is not ours, asked by the window through tcp://.
+void NetworkLineTest::fromPymodbus()
+{
+    REQUIRE_PART(PymodbusServer::missing());
+    PymodbusServer server;
+    QVERIFY2(
+        server.start({{1, {815, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {815, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}),
+        qPrintable(server.errorOutput()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("815"), kWaitMs);
+    QCOMPARE(frontLight(on.ui()), Light::Green);
+    QCOMPARE(on.running->messages->texts(), QStringList());
 }
 
 void NetworkLineTest::serverGoneAndBack()
