@@ -1541,6 +1541,34 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>COM%1 的映射已清除</source>
         <translation>Mapping of COM%1 cleared</translation>
     </message>
+    <message>
+        <source>串口服务器（透明传输）</source>
+        <translation>serial server (transparent)</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 网关</source>
+        <translation>Modbus TCP gateway</translation>
+    </message>
+    <message>
+        <source>主机名或 IP 地址</source>
+        <translation>host name or IP address</translation>
+    </message>
+    <message>
+        <source>映射到网络地址</source>
+        <translation>Map to network address</translation>
+    </message>
+    <message>
+        <source>网络地址:</source>
+        <translation>Network address:</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>network</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的网络地址：%2</source>
+        <translation>%1 is not a valid network address: %2</translation>
+    </message>
 </context>
 <context>
     <name>PortSettings</name>
@@ -1634,6 +1662,18 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>状态</source>
         <translation>State</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>network</translation>
+    </message>
+    <message>
+        <source>连接时检查</source>
+        <translation>checked on connecting</translation>
+    </message>
+    <message>
+        <source>地址无效</source>
+        <translation>invalid address</translation>
     </message>
 </context>
 <context>
@@ -1780,6 +1820,14 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>%1，等待重新接入</source>
         <translation>%1; waiting for it to come back</translation>
+    </message>
+    <message>
+        <source>%1 正在连接…</source>
+        <translation>%1 connecting…</translation>
+    </message>
+    <message>
+        <source>%1，等待重新连接</source>
+        <translation>%1, waiting to connect again</translation>
     </message>
 </context>
 <context>
@@ -2160,6 +2208,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>请求 %1  正常 %2  迟到 %3  无应答 %4  CRC错误 %5  异常 %6  不符 %7</source>
         <translation>Sent %1  OK %2  Late %3  None %4  CRC %5  Exc. %6  Other %7</translation>
+    </message>
+    <message>
+        <source>%1 已连接（波特率由串口服务器设定）</source>
+        <translation>%1 connected (the baud rate is set in the serial server)</translation>
     </message>
 </context>
 <context>

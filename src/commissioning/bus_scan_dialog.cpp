@@ -64,7 +64,7 @@ QString detailText(const ScanResult &r)
 } // namespace
 
 BusScanDialog::BusScanDialog(SerialComm &comm, QWidget *parent)
-    : QDialog(parent), comm_(comm), scan_(comm.line()),
+    : QDialog(parent), comm_(comm),
       from_(numberField(this, "scanFrom", 1, modbus::HighestDeviceAddress, 1)),
       to_(numberField(this, "scanTo", 1, modbus::HighestDeviceAddress,
                       modbus::HighestDeviceAddress)),
@@ -130,19 +130,31 @@ BusScanDialog::BusScanDialog(SerialComm &comm, QWidget *parent)
     connect(stop_, &QPushButton::clicked, this, &BusScanDialog::stopScan);
     connect(use_, &QPushButton::clicked, this, &BusScanDialog::useSelectedAddress);
     connect(table_, &QTableWidget::cellDoubleClicked, this, &BusScanDialog::useSelectedAddress);
-    connect(&scan_, &BusScan::scanned, this, &BusScanDialog::onScanned);
-    connect(&scan_, &BusScan::finished, this, &BusScanDialog::onFinished);
+    scanOnTheLine();
     setRunning(false);
+}
+
+// The window's line is another object once its port is opened on a line of another kind (a
+// serial device, a network address): the scan is made afresh on the one there now.
+void BusScanDialog::scanOnTheLine()
+{
+    if (scan_ && scanLine_ == &comm_.line())
+        return;
+    scanLine_ = &comm_.line();
+    scan_ = std::make_unique<BusScan>(*scanLine_);
+    connect(scan_.get(), &BusScan::scanned, this, &BusScanDialog::onScanned);
+    connect(scan_.get(), &BusScan::finished, this, &BusScanDialog::onFinished);
+    connect(scan_.get(), &BusScan::judged, this, &BusScanDialog::judged);
 }
 
 BusScanDialog::~BusScanDialog()
 {
-    scan_.stop(); // the line goes back to the window
+    scan_->stop(); // the line goes back to the window
 }
 
 bool BusScanDialog::startScan()
 {
-    if (scan_.isRunning())
+    if (scan_->isRunning())
         return false;
     if (!comm_.PortOpen()) {
         showMessage(tr("串口未打开，无法扫描。请先在\"串口设置\"中选择串口。"));
@@ -166,14 +178,15 @@ bool BusScanDialog::startScan()
     progress_->setValue(0);
     showMessage(tr("正在扫描地址 %1-%2…").arg(settings.from).arg(settings.to));
     setRunning(true);
+    scanOnTheLine();
     comm_.setLineLent(true);
-    scan_.start(settings);
+    scan_->start(settings);
     return true;
 }
 
 void BusScanDialog::stopScan()
 {
-    scan_.stop();
+    scan_->stop();
 }
 
 void BusScanDialog::useSelectedAddress()
@@ -190,7 +203,7 @@ void BusScanDialog::useSelectedAddress()
 
 void BusScanDialog::reject()
 {
-    scan_.stop();
+    scan_->stop();
     QDialog::reject();
 }
 
@@ -207,7 +220,7 @@ void BusScanDialog::onFinished(ScanEnd end)
 {
     comm_.setLineLent(false);
     setRunning(false);
-    const ScanSettings &s = scan_.settings();
+    const ScanSettings &s = scan_->settings();
     switch (end) {
     case ScanEnd::Completed:
         showMessage(

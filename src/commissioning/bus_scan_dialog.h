@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QLabel;
@@ -12,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class Line;
 class SerialComm;
 
 // "总线扫描": which addresses of the line answer a read of register 0, and how. The scan borrows
@@ -29,7 +31,7 @@ class BusScanDialog : public QDialog
     // Asked before a scan starts: why the window cannot lend its line now, empty when it can.
     void setBusyCheck(std::function<QString()> check) { busyCheck_ = std::move(check); }
 
-    BusScan &scan() { return scan_; }
+    BusScan &scan() { return *scan_; }
 
     // "开始扫描" with the range and time-out of the fields; false (and said in the dialog) when
     // the scan may not start: nothing is sent then.
@@ -40,11 +42,14 @@ class BusScanDialog : public QDialog
 
   signals:
     void addressChosen(int address);
+    // Every verdict of the scan's exchange, as BusScan::judged.
+    void judged(const Judgement &judgement);
 
   public slots:
     void reject() override;
 
   private:
+    void scanOnTheLine();
     void onScanned(const ScanResult &result);
     void onFinished(ScanEnd end);
     void addRow(const ScanResult &result);
@@ -52,7 +57,8 @@ class BusScanDialog : public QDialog
     void showMessage(const QString &text);
 
     SerialComm &comm_;
-    BusScan scan_;
+    std::unique_ptr<BusScan> scan_; // on the line it was made for
+    Line *scanLine_ = nullptr;
     std::function<QString()> busyCheck_;
     QSpinBox *from_;
     QSpinBox *to_;

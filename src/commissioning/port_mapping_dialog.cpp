@@ -1,12 +1,17 @@
 #include "port_mapping_dialog.h"
 
+#include "ports/line_address.h"
 #include "ports/port_mapping.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +41,13 @@ QString hexId(std::optional<quint16> id)
     return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QString();
 }
 
+// The address as a link holds it: an IPv6 address goes in brackets.
+QString networkAddress(const QString &scheme, const QString &host, int port)
+{
+    const QString shownHost = host.contains(':') ? '[' + host + ']' : host;
+    return QStringLiteral("%1://%2:%3").arg(scheme, shownHost).arg(port);
+}
+
 } // namespace
 
 PortMappingDialog::PortMappingDialog(const QString &settingsDir, const QString &byIdDir,
@@ -45,7 +57,8 @@ PortMappingDialog::PortMappingDialog(const QString &settingsDir, const QString &
       deviceTable_(
           table(this, "deviceTable",
                 {tr("设备"), tr("by-id 名称"), tr("描述"), tr("厂商"), tr("序列号"), "VID:PID"})),
-      outcome_(new QLabel(this))
+      outcome_(new QLabel(this)), scheme_(new QComboBox(this)), host_(new QLineEdit(this)),
+      tcpPort_(new QSpinBox(this))
 {
     setObjectName("portMappingDialog");
     setWindowTitle(tr("串口映射"));
@@ -65,12 +78,31 @@ PortMappingDialog::PortMappingDialog(const QString &settingsDir, const QString &
     connect(again, &QPushButton::clicked, this, &PortMappingDialog::refresh);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    scheme_->setObjectName("networkScheme");
+    scheme_->addItem(tr("串口服务器（透明传输）"), QStringLiteral("rtuovertcp"));
+    scheme_->addItem(tr("Modbus TCP 网关"), QStringLiteral("tcp"));
+    host_->setObjectName("networkHost");
+    host_->setPlaceholderText(tr("主机名或 IP 地址"));
+    tcpPort_->setObjectName("networkPort");
+    tcpPort_->setRange(1, 65535);
+    tcpPort_->setValue(4001);
+    auto *mapNetwork = new QPushButton(tr("映射到网络地址"), this);
+    mapNetwork->setObjectName("cmdMapNetwork");
+    connect(mapNetwork, &QPushButton::clicked, this, &PortMappingDialog::mapNetworkAddress);
+    auto *network = new QHBoxLayout;
+    network->addWidget(new QLabel(tr("网络地址:"), this));
+    network->addWidget(scheme_);
+    network->addWidget(host_, 1);
+    network->addWidget(tcpPort_);
+    network->addWidget(mapNetwork);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
         tr("COM 端口（链接保存在 %1）:").arg(QDir::toNativeSeparators(settingsDir)), this));
     layout->addWidget(ports_, 3);
     layout->addWidget(new QLabel(tr("找到的串口设备:"), this));
     layout->addWidget(deviceTable_, 2);
+    layout->addLayout(network);
     layout->addWidget(outcome_);
     layout->addWidget(buttons);
     resize(760, 560);
@@ -86,7 +118,9 @@ void PortMappingDialog::refresh()
         const PortMapping &m = mappings[row];
         setRow(ports_, row,
                {QStringLiteral("COM%1").arg(m.port), m.target,
-                (m.exists ? tr("存在") : tr("不存在")) + (m.linked ? QString() : tr("（默认）"))});
+                m.network ? tr("网络")
+                          : (m.exists ? tr("存在") : tr("不存在")) +
+                                (m.linked ? QString() : tr("（默认）"))});
     }
     ports_->resizeColumnsToContents();
     if (port >= 0)
@@ -121,6 +155,24 @@ void PortMappingDialog::mapSelected()
     const QString target = devices_[device].preferredPath();
     showOutcome(mapComPort(settingsDir_, port, target),
                 QStringLiteral("COM%1 → %2").arg(port).arg(target));
+}
+
+void PortMappingDialog::mapNetworkAddress()
+{
+    const int port = selectedPort();
+    if (port == 0) {
+        showOutcome(tr("请先选择一个 COM 端口"), {});
+        return;
+    }
+    const QString address = networkAddress(scheme_->currentData().toString(),
+                                           host_->text().trimmed(), tcpPort_->value());
+    const auto parsed = lineAddress(address);
+    if (!parsed || parsed->kind == LineKind::Serial) {
+        showOutcome(tr("%1 不是有效的网络地址：%2").arg(address, networkAddressForm()), {});
+        return;
+    }
+    showOutcome(mapComPort(settingsDir_, port, address),
+                QStringLiteral("COM%1 → %2").arg(port).arg(address));
 }
 
 void PortMappingDialog::clearSelected()

@@ -39,6 +39,9 @@ QString portStateText(const CommControl &comm)
         const QString reason = comm.openFailureReason(); // names the port and device itself
         return reason.isEmpty() ? StatusLine::tr("%1 未打开").arg(text) : reason;
     }
+    // The serial server's own settings decide the rate on the wire.
+    if (comm.isNetworkPort())
+        return StatusLine::tr("%1 已连接（波特率由串口服务器设定）").arg(text);
     return StatusLine::tr("%1 %2 已打开").arg(text, comm.Settings());
 }
 

@@ -67,8 +67,12 @@ class CommControl : public QObject
     virtual QString deviceName() const { return {}; }
 
     // Why the last attempt to open the port failed, in words for the operator; empty when it
-    // opened or none was made.
+    // opened or none was made. A network port still connecting says so.
     virtual QString openFailureReason() const { return {}; }
+
+    // The port leads to a network address (no baud rate of ours), and is still connecting.
+    virtual bool isNetworkPort() const { return false; }
+    virtual bool isConnecting() const { return false; }
 
   signals:
     void OnComm();
@@ -80,8 +84,10 @@ class CommControl : public QObject
     void bytesReceived(const QByteArray &bytes);
 
     // The device of a port that went away is there again (looked for twice a second while it is
-    // away); the port stays closed until it is opened.
+    // away; a network port: time to connect again); the port stays closed until it is opened.
     void deviceReturned();
     // The port opened again on the device that came back.
     void reopened();
+    // The port opened or closed by itself: a network port got connected, or could not be.
+    void portStateChanged();
 };

@@ -38,6 +38,10 @@ class Line : public QObject
     // How many bytes must wait before they are handed on (a serial line's wake-up count).
     virtual void setWakeCount(int count) { Q_UNUSED(count); }
 
+    // Whether `sent` and `received` carry the RTU frames themselves; false where the network
+    // frames them otherwise (Modbus TCP). `heard` is the RTU form either way.
+    virtual bool carriesRtuFrames() const { return true; }
+
     // Where the last open led (a device, a network address).
     virtual QString description() const = 0;
     // Why the last open failed or the line was lost, in words, naming `name` (the port as the

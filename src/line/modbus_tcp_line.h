@@ -14,6 +14,8 @@ class ModbusTcpLine : public NetworkLine
   public:
     using NetworkLine::NetworkLine;
 
+    bool carriesRtuFrames() const override { return false; }
+
   protected:
     QByteArray outgoing(const QByteArray &frame) override;
     void incoming(const QByteArray &bytes) override;

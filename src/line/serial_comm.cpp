@@ -1,8 +1,10 @@
 #include "serial_comm.h"
 
 #include "baud_rates.h"
+#include "line_factory.h"
 #include "ports/port_names.h"
 #include "protocol/reply_matcher.h"
+#include "serial_line.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -18,22 +20,47 @@
 SerialComm::SerialComm(const QString &portDirectory, QObject *parent)
     : CommControl(parent), portDirectory_(portDirectory)
 {
-    connect(&line_, &SerialLine::received, this, &SerialComm::onReceived);
-    connect(&line_, &SerialLine::sent, this, [this](const QByteArray &bytes) {
-        if (!lent_)
-            emit bytesSent(bytes);
-    });
-    connect(&line_, &SerialLine::lost, this, &SerialComm::onLost);
+    takeLineFor({});
     returnWatch_.setInterval(ReturnWatchMs);
     connect(&returnWatch_, &QTimer::timeout, this, &SerialComm::lookForDevice);
+    reconnect_.setSingleShot(true);
+    connect(&reconnect_, &QTimer::timeout, this, &SerialComm::deviceReturned);
+}
+
+SerialComm::~SerialComm() = default;
+
+SerialLine *SerialComm::serialLine() const
+{
+    return qobject_cast<SerialLine *>(line_.get());
+}
+
+// The line of the kind `device` leads to; the one there is kept when it is of that kind.
+void SerialComm::takeLineFor(const QString &device)
+{
+    std::unique_ptr<Line> line = makeLine(device);
+    if (line_ && line_->metaObject() == line->metaObject())
+        return;
+    line_ = std::move(line);
+    // The handlers and the window's judge see the RTU frames, whatever the network makes of
+    // them. A Modbus TCP reply under another transaction id answers none of the window's
+    // requests: it is not handed on.
+    connect(line_.get(), &Line::heard, this, &SerialComm::onReceived);
+    connect(line_.get(), &Line::sent, this, [this](const QByteArray &bytes) {
+        if (!lent_ && line_->carriesRtuFrames())
+            emit bytesSent(bytes);
+    });
+    connect(line_.get(), &Line::lost, this, &SerialComm::onLost);
+    connect(line_.get(), &Line::opened, this, &SerialComm::onOpened);
 }
 
 bool SerialComm::setCommPort(int port)
 {
-    if (line_.isOpen() || port < 1 || port > 255)
+    if (line_->isOpen() || port < 1 || port > 255)
         return false;
-    if (port != commPort_)
+    if (port != commPort_) {
         stopWatching(); // another port chosen: the one that went away is no longer awaited
+        line_->close(); // nor is a connection still being made
+    }
     commPort_ = port;
     return true;
 }
@@ -47,7 +74,9 @@ bool SerialComm::setSettings(const QString &settings)
     const qint32 rate = match.captured(1).toInt();
     if (!isSupportedRate(rate))
         return false;
-    if (line_.isOpen() && !line_.setBaudRate(rate))
+    // A network port has no rate of ours: the text is kept for a serial device.
+    SerialLine *serial = serialLine();
+    if (serial && serial->isOpen() && !serial->setBaudRate(rate))
         return false;
     baudRate_ = rate;
     settings_ = settings;
@@ -60,12 +89,12 @@ bool SerialComm::setPortOpen(bool open)
         replyLength_ = 0;
         stopWatching();
         discarding_ = true;
-        line_.close(); // what came before the close is still heard
+        line_->close(); // what came before the close is still heard
         discarding_ = false;
         input_.clear();
         return true;
     }
-    if (line_.isOpen())
+    if (line_->isOpen() || line_->isConnecting())
         return true;
     if (commPort_ == 0) {
         openFailure_ = OpenFailure::NoPort;
@@ -73,29 +102,44 @@ bool SerialComm::setPortOpen(bool open)
     }
     input_.clear();
     const QString device = portDeviceName(commPort_, portDirectory_);
-    const bool opened = line_.open(device, baudRate_);
-    openFailure_ = line_.openFailure();
-    if (opened) {
+    takeLineFor(device);
+    reconnect_.stop();
+    const bool started = line_->open(device, baudRate_);
+    const SerialLine *serial = serialLine();
+    openFailure_ = serial ? serial->openFailure() : OpenFailure::None;
+    if (!started)
+        return false;
+    if (serial) {
         const QString entry = portEntryPath(commPort_, portDirectory_);
         const QFileInfo entryInfo(entry);
         awaitedPath_ = entryInfo.exists() || entryInfo.isSymLink() ? entry : device;
     }
-    if (opened) {
-        replyLength_ = 0; // nothing sent on it yet
-        awaitBytes();
-    }
-    if (opened && awaitingDevice()) {
+    if (line_->isOpen())
+        onOpened();
+    return true;
+}
+
+// The port is open: at once for a serial device, once connected for a network port.
+void SerialComm::onOpened()
+{
+    replyLength_ = 0; // nothing sent on it yet
+    awaitBytes();
+    const bool wasAway = awaitingDevice();
+    if (wasAway)
         stopWatching();
+    if (line_->isNetwork())
+        emit portStateChanged();
+    if (wasAway)
         emit reopened();
-    }
-    return opened;
 }
 
 QString SerialComm::openFailureReason() const
 {
-    const QString device = line_.device().isEmpty()
+    const QString device = deviceName().isEmpty()
                                ? QStringLiteral("COM%1").arg(commPort_)
-                               : QStringLiteral("COM%1 (%2)").arg(commPort_).arg(line_.device());
+                               : QStringLiteral("COM%1 (%2)").arg(commPort_).arg(deviceName());
+    if (line_->isNetwork())
+        return networkStateText(device);
     if (!awaitingDevice())
         return openFailureText(openFailure_, device);
     // The last try to open it again, if one failed, says more than that it went away.
@@ -105,12 +149,23 @@ QString SerialComm::openFailureReason() const
     return tr("%1，等待重新接入").arg(away);
 }
 
+QString SerialComm::networkStateText(const QString &port) const
+{
+    if (line_->isConnecting())
+        return tr("%1 正在连接…").arg(port);
+    QString why = line_->failureText(port);
+    if (!awaitingDevice() || why.isEmpty())
+        return why;
+    return tr("%1，等待重新连接").arg(why);
+}
+
 int SerialComm::InBufferCount() const
 {
     // Bytes the line lets wait in the driver are waiting all the same. Those that reach the
     // count it wakes for are on their way in: they count once heard, with the event they raise.
+    const SerialLine *serial = serialLine();
     const qsizetype inDriver =
-        lent_ ? 0 : std::min<qsizetype>(line_.bytesWaiting(), line_.wakeCount() - 1);
+        lent_ || !serial ? 0 : std::min<qsizetype>(serial->bytesWaiting(), serial->wakeCount() - 1);
     return int(input_.size() + inDriver);
 }
 
@@ -119,7 +174,7 @@ bool SerialComm::setInBufferCount(int count)
     if (count != 0)
         return false;
     discarding_ = true;
-    line_.takeWaiting(); // what the driver holds is discarded too, but heard first
+    line_->takeWaiting(); // what the driver holds is discarded too, but heard first
     discarding_ = false;
     input_.clear();
     awaitBytes();
@@ -130,8 +185,15 @@ bool SerialComm::setOutBufferCount(int count)
 {
     if (count != 0)
         return false;
-    line_.discardOutput();
+    if (SerialLine *serial = serialLine())
+        serial->discardOutput();
     return true;
+}
+
+int SerialComm::OutBufferCount() const
+{
+    const SerialLine *serial = serialLine();
+    return serial ? int(serial->bytesToWrite()) : 0;
 }
 
 bool SerialComm::setInputLen(int length)
@@ -170,8 +232,10 @@ bool SerialComm::setSThreshold(int threshold)
 
 bool SerialComm::setOutput(const QByteArray &bytes)
 {
-    if (lent_ || !line_.send(bytes))
+    if (lent_ || !line_->send(bytes))
         return false;
+    if (!line_->carriesRtuFrames())
+        emit bytesSent(bytes); // the request itself, not its network frame
     RequestFrame request{};
     replyLength_ = 0;
     if (bytes.size() == qsizetype(request.size())) {
@@ -185,7 +249,7 @@ bool SerialComm::setOutput(const QByteArray &bytes)
 
 int SerialComm::msUntilQuiet() const
 {
-    return int(std::chrono::ceil<std::chrono::milliseconds>(line_.untilQuiet()).count());
+    return int(std::chrono::ceil<std::chrono::milliseconds>(line_->untilQuiet()).count());
 }
 
 void SerialComm::setLineLent(bool lent)
@@ -194,14 +258,14 @@ void SerialComm::setLineLent(bool lent)
     input_.clear(); // what waited was the window's before, and is the exchange's after
     replyLength_ = 0;
     if (lent)
-        line_.setWakeCount(1); // the borrower says what it awaits
+        line_->setWakeCount(1); // the borrower says what it awaits
     else
         awaitBytes();
 }
 
 QByteArray SerialComm::Input()
 {
-    if (!line_.isOpen())
+    if (!line_->isOpen())
         return {};
     QByteArray bytes;
     if (inputLen_ == 0 || inputLen_ >= input_.size()) {
@@ -217,11 +281,14 @@ QByteArray SerialComm::Input()
 void SerialComm::takeWaiting()
 {
     if (!lent_)
-        line_.takeWaiting();
+        line_->takeWaiting();
 }
 
 void SerialComm::onReceived(const QByteArray &bytes)
 {
+    // Only a connection the far end answers on has the back-off forgotten: a server that takes
+    // every connection and drops it at once is not tried every second.
+    backoff_.reset();
     if (lent_)
         return;
     replyHeard_ += bytes.size();
@@ -237,7 +304,7 @@ void SerialComm::onReceived(const QByteArray &bytes)
 // those that can make the reply whole. With neither, the count stays as it is.
 void SerialComm::awaitBytes()
 {
-    if (lent_ || !line_.isOpen())
+    if (lent_ || !line_->isOpen())
         return;
     qsizetype count = 0;
     if (rThreshold_ > 0 && input_.size() < rThreshold_)
@@ -245,7 +312,7 @@ void SerialComm::awaitBytes()
     if (const qsizetype reply = bytesToAwait(replyLength_, replyHeard_); reply > 0)
         count = count > 0 ? std::min(count, reply) : reply;
     if (count > 0)
-        line_.setWakeCount(int(std::min<qsizetype>(count, SerialLine::MostAwaited)));
+        line_->setWakeCount(int(std::min<qsizetype>(count, SerialLine::MostAwaited)));
 }
 
 void SerialComm::scheduleThresholdCheck()
@@ -264,7 +331,7 @@ void SerialComm::scheduleThresholdCheck()
 
 void SerialComm::checkThreshold()
 {
-    if (rThreshold_ > 0 && line_.isOpen() && input_.size() >= rThreshold_)
+    if (rThreshold_ > 0 && line_->isOpen() && input_.size() >= rThreshold_)
         raise(EvReceive);
 }
 
@@ -276,9 +343,19 @@ void SerialComm::raise(int event)
 
 void SerialComm::onLost()
 {
-    seenAway_ = false;
-    awayFor_.start();
-    returnWatch_.start();
+    if (line_->isNetwork()) {
+        // Each attempt that fails waits longer; only the first is news to the handlers.
+        const bool news = !connectionLost_;
+        connectionLost_ = true;
+        reconnect_.start(backoff_.next());
+        emit portStateChanged();
+        if (!news)
+            return;
+    } else {
+        seenAway_ = false;
+        awayFor_.start();
+        returnWatch_.start();
+    }
     // Raised from the loop, not from inside the line's own error report.
     QMetaObject::invokeMethod(
         this, [this] { raise(EvDeviceLost); }, Qt::QueuedConnection);
@@ -306,4 +383,6 @@ void SerialComm::lookForDevice()
 void SerialComm::stopWatching()
 {
     returnWatch_.stop();
+    reconnect_.stop();
+    connectionLost_ = false;
 }

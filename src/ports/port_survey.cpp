@@ -1,5 +1,6 @@
 #include "port_survey.h"
 
+#include "line_address.h"
 #include "port_names.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ QString printable(const QString &text)
 // What a COMn entry of the settings folder is, in the table's words.
 QString entryText(const PortMapping &m)
 {
+    if (m.network)
+        return QCoreApplication::translate("PortSurvey", "网络");
     return m.entry == EntryKind::Missing ? QCoreApplication::translate("PortSurvey", "默认")
                                          : entryKindName(m.entry);
 }
@@ -86,6 +89,10 @@ QString entryText(const PortMapping &m)
 // Whether the port can lead to a serial device: one is there, nothing is, or something else is.
 QString targetText(const PortMapping &m)
 {
+    if (m.network) {
+        return lineAddress(m.target) ? QCoreApplication::translate("PortSurvey", "连接时检查")
+                                     : QCoreApplication::translate("PortSurvey", "地址无效");
+    }
     if (m.leadsTo == EntryKind::CharDevice)
         return QCoreApplication::translate("PortSurvey", "存在");
     if (m.leadsTo == EntryKind::Missing)
@@ -127,7 +134,11 @@ QList<PortMapping> portMappings(const QString &settingsDir)
         mapping.target = mapping.entry == EntryKind::Link ? linkTarget(entry)
                          : mapping.linked                 ? QFileInfo(entry).absoluteFilePath()
                                                           : portDeviceName(port, settingsDir);
-        mapping.leadsTo = entryKindAt(portDeviceName(port, settingsDir));
+        const QString device = portDeviceName(port, settingsDir);
+        mapping.network = isNetworkName(device);
+        if (mapping.network)
+            mapping.target = device; // the link's own text: an address is no path
+        mapping.leadsTo = mapping.network ? EntryKind::Missing : entryKindAt(device);
         mapping.exists = mapping.leadsTo != EntryKind::Missing;
         mappings.append(mapping);
     }

@@ -19,6 +19,7 @@ struct PortMapping
     EntryKind leadsTo = EntryKind::Missing; // what is at the target, every link followed
     bool linked = false;                    // a COMn entry is in the settings folder
     bool exists = false;                    // the target is there
+    bool network = false; // the link's text is a network address (target: that text)
 };
 
 // A serial device found on the machine.

@@ -112,7 +112,7 @@ BusScanDialog *MainWindow::openBusScan()
         connect(busScan_, &BusScanDialog::addressChosen, this,
                 [&p](int address) { takeScannedAddress(p, address); });
         TrafficRecorder &recorder = diagnostics_->recorder();
-        connect(&busScan_->scan(), &BusScan::judged, &recorder, [&recorder](const Judgement &j) {
+        connect(busScan_, &BusScanDialog::judged, &recorder, [&recorder](const Judgement &j) {
             recorder.hearScan(j, QDateTime::currentDateTime());
         });
     }
@@ -145,4 +145,5 @@ void MainWindow::connectHandlers()
     connect(ui_.Combo1, &QComboBox::activated, this, showState);
     connect(ui_.cmdCom, &QPushButton::clicked, this, showState);
     connect(comm_.get(), &CommControl::deviceReturned, this, showState);
+    connect(comm_.get(), &CommControl::portStateChanged, this, showState);
 }

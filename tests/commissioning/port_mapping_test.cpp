@@ -3,10 +3,13 @@
 #include "support/program_dir.h"
 #include "support/virtual_serial_pair.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,8 @@ class PortMappingTest : public QObject
     void cleanup();
     void mapAndClear_data();
     void mapAndClear();
+    void mapNetworkAddress_data();
+    void mapNetworkAddress();
     void listsStableNames();
     void openedFromStatusLine();
 
@@ -166,6 +171,53 @@ void PortMappingTest::mapAndClear()
     QFile commSet(settings_ + "/comm.set");
     QVERIFY(commSet.open(QIODevice::ReadOnly));
     QCOMPARE(commSet.readAll(), QByteArray("5,9600\r\n"));
+}
+
+void PortMappingTest::mapNetworkAddress_data()
+{
+    QTest::addColumn<int>("scheme"); // the entry of the kind list
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("after"); // COM3's link text afterwards; "" none
+
+    QTest::newRow("serial server") << 0 << "10.0.0.5"
+                                   << "COM3 → rtuovertcp://10.0.0.5:502"
+                                   << "rtuovertcp://10.0.0.5:502";
+    QTest::newRow("gateway by IPv6 address") << 1 << "fd00::5"
+                                             << "COM3 → tcp://[fd00::5]:502"
+                                             << "tcp://[fd00::5]:502";
+    QTest::newRow("no host") << 0 << ""
+                             << "不是有效的网络地址"
+                             << "";
+    QTest::newRow("a host with a blank") << 1 << "bad host"
+                                         << "不是有效的网络地址"
+                                         << "";
+}
+
+void PortMappingTest::mapNetworkAddress()
+{
+    QFETCH(int, scheme);
+    QFETCH(QString, host);
+    QFETCH(QString, outcome);
+    QFETCH(QString, after);
+    dialog_ = std::make_unique<PortMappingDialog>(settings_, byId_);
+    dialog_->findChild<QTableWidget *>("comTable")->selectRow(2);
+    dialog_->findChild<QComboBox *>("networkScheme")->setCurrentIndex(scheme);
+    dialog_->findChild<QLineEdit *>("networkHost")->setText(host);
+    dialog_->findChild<QSpinBox *>("networkPort")->setValue(502);
+    click("cmdMapNetwork");
+
+    const QString said = dialog_->findChild<QLabel *>("mappingOutcome")->text();
+    QVERIFY2(said.contains(outcome), qPrintable(said));
+    const QFileInfo com3(settings_ + "/COM3");
+    if (after.isEmpty()) {
+        QVERIFY(!com3.exists() && !com3.isSymLink());
+        return;
+    }
+    // The link's own text is the address, and the port leads there.
+    QCOMPARE(portDeviceName(3, settings_), after);
+    QCOMPARE(cell("comTable", 2, 1), after);
+    QCOMPARE(cell("comTable", 2, 2), "网络");
 }
 
 void PortMappingTest::listsStableNames()

@@ -1,4 +1,5 @@
 #include "line/serial_comm.h"
+#include "line/serial_line.h"
 #include "line_speed.h"
 #include "support/frames.h"
 #include "support/port_holder.h"

@@ -295,6 +295,8 @@ void CommandLineTest::listPorts_data()
         "  COM7\t管道\tDIR/COM7\t不是设备（管道）",
         "  COM8\t链接\t/etc/passwd\t不是设备（文件）",
         "  COM9\t链接\t/dev/\\x1b[31mred\\x0aline\t不存在",
+        "  COM10\t网络\trtuovertcp://127.0.0.1:4001\t连接时检查",
+        "  COM11\t网络\ttcp://gateway\t地址无效",
         "  COM16\t默认\t/dev/ttyS15\t",
     };
     const QStringList english{
@@ -308,6 +310,8 @@ void CommandLineTest::listPorts_data()
         "  COM7\tFIFO\tDIR/COM7\tno device (FIFO)",
         "  COM8\tlink\t/etc/passwd\tno device (file)",
         "  COM9\tlink\t/dev/\\x1b[31mred\\x0aline\tmissing",
+        "  COM10\tnetwork\trtuovertcp://127.0.0.1:4001\tchecked on connecting",
+        "  COM11\tnetwork\ttcp://gateway\tinvalid address",
         "  COM16\tdefault\t/dev/ttyS15\t",
     };
     QTest::newRow("LANG=C.UTF-8") << QStringList{} << QStringList{"LANG=C.UTF-8"} << chinese;
@@ -341,6 +345,8 @@ void CommandLineTest::listPorts()
     const QString above = QString("../").repeated(settings.path().count('/') + 2);
     QVERIFY(QFile::link(above + "etc/passwd", entry(8)));
     QVERIFY(QFile::link("/dev/\x1b[31mred\nline", entry(9)));
+    QVERIFY(QFile::link("rtuovertcp://127.0.0.1:4001", entry(10)));
+    QVERIFY(QFile::link("tcp://gateway", entry(11))); // no port
     QProcess program;
     QProcessEnvironment env = withLanguageSettings(environment);
     env.remove("QT_QPA_PLATFORM");

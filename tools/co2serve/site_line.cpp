@@ -171,8 +171,8 @@ void SiteLine::onLineLost(const QString &reason)
     if (sweep_.isNetworkLine())
         log(tr("线路 %1 断开：%2；所有地址离线，自动重连（%3 秒起，加倍到最长 %4 秒一次）")
                 .arg(line_.line.port, reason)
-                .arg(Sweep::FirstReconnectMs / 1000)
-                .arg(Sweep::LongestReconnectMs / 1000));
+                .arg(ReconnectBackoff::FirstMs / 1000)
+                .arg(ReconnectBackoff::LongestMs / 1000));
     else
         log(tr("串口 %1 断开：%2；所有地址离线，每 %3 秒尝试重新打开")
                 .arg(line_.line.port, reason)

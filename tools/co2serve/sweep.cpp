@@ -190,7 +190,7 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
     // Only a line that answers has its back-off forgotten: a server that takes the connection
     // and drops it at once is not tried every second.
     if (outcome.verdict == Verdict::Answer || outcome.verdict == Verdict::Exception)
-        reconnectMs_ = FirstReconnectMs;
+        backoff_.reset();
     // The next request goes at once (the exchange keeps the silence between frames).
     if (current_ < polled_.size())
         next_.start(0);
@@ -244,8 +244,7 @@ void Sweep::scheduleReopen()
         reopen_.start(ReopenMs);
         return;
     }
-    reopen_.start(reconnectMs_);
-    reconnectMs_ = std::min(reconnectMs_ * 2, LongestReconnectMs);
+    reopen_.start(backoff_.next());
 }
 
 void Sweep::tryReopen()

@@ -2,6 +2,7 @@
 
 #include "line/exchange.h"
 #include "line/line.h"
+#include "line/reconnect_backoff.h"
 #include "protocol/frame.h"
 #include "protocol/line_timing.h"
 #include "sensor_state.h"
@@ -40,9 +41,9 @@ qint64 longestSweepMs(const SweepSettings &settings);
 // Polls every address on the line once per interval, one request at a time, and says how each
 // poll went; an address the due() test passes over is left out of that sweep. When the port goes
 // away it says so once and opens the same path again every ReopenMs until it is back, then sweeps
-// at once. A network line is connected again the same way but with a back-off (FirstReconnectMs,
-// doubling up to LongestReconnectMs, for ever; back to the first once a sensor answers), so that
-// a server that is down is not stormed.
+// at once. A network line is connected again the same way but with the line's back-off
+// (ReconnectBackoff; back to the first wait once a sensor answers), so that a server that is down
+// is not stormed.
 //
 // The one user of the request engine (the line and its Exchange) in the service.
 class Sweep : public QObject
@@ -51,8 +52,6 @@ class Sweep : public QObject
 
   public:
     static constexpr int ReopenMs = 2000;
-    static constexpr int FirstReconnectMs = 1000;
-    static constexpr int LongestReconnectMs = 30000;
 
     explicit Sweep(const SweepSettings &settings, QObject *parent = nullptr);
 
@@ -101,10 +100,10 @@ class Sweep : public QObject
     std::function<bool(std::uint8_t)> due_;
     std::unique_ptr<Line> line_; // its kind as the port first led
     Exchange exchange_;
-    QTimer next_;                        // the next poll of this sweep, or the next sweep
-    QTimer reopen_;                      // while the port is gone
-    int reconnectMs_ = FirstReconnectMs; // a network line's next wait
-    bool away_ = false;                  // the line went and is not back yet
+    QTimer next_;              // the next poll of this sweep, or the next sweep
+    QTimer reopen_;            // while the port is gone
+    ReconnectBackoff backoff_; // a network line's waits
+    bool away_ = false;        // the line went and is not back yet
     QElapsedTimer clock_;
     qint64 sweepStart_ = 0;
     std::size_t current_ = 0;

@@ -1,0 +1,243 @@
+// The real window on a line over the network: its COM1 entry is a link whose text is the
+// address of co2sim serving the line on loopback, as a serial server in transparent mode or as
+// a Modbus TCP gateway.
+#include "line/reconnect_backoff.h"
+#include "panel/status_light.h"
+#include "support/loop_watch.h"
+#include "support/message_recorder.h"
+#include "support/program_dir.h"
+#include "support/pymodbus_server.h"
+#include "support/required_part.h"
+#include "support/ser2net_process.h"
+#include "support/serve_support.h"
+#include "support/sim_process.h"
+#include "support/sim_server.h"
+
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+QString labelText(MainWindow &window, const char *name)
+{
+    auto *label = window.findChild<QLabel *>(name);
+    return label ? label->text() : QString("(no %1)").arg(name);
+}
+
+// A program folder whose COM1 leads to `address`, and the real window started there.
+struct WindowOnNetwork
+{
+    bool start(const QString &address)
+    {
+        if (!dir.writeCommSet("1,9600\r\n") || !dir.linkDevice(address, 1))
+            return false;
+        running = std::make_unique<RunningWindow>(dir.path());
+        running->window->show();
+        return true;
+    }
+    MainWindow &window() { return *running->window; }
+    Controls &ui() { return running->ui(); }
+    QString portText() { return labelText(window(), "statusPort"); }
+
+    ProgramDir dir;
+    std::unique_ptr<RunningWindow> running;
+};
+
+QString connectedText(const QString &url)
+{
+    return QString("COM1 → %1 已连接（波特率由串口服务器设定）").arg(url);
+}
+
+} // namespace
+
+class NetworkLineTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void readsOnceAndPolls_data();
+    void readsOnceAndPolls();
+    void spoiledCrcIsACrcError();
+    void throughSer2net();
+    void fromPymodbus();
+    void serverGoneAndBack();
+    void failureToldInWords_data();
+    void failureToldInWords();
+};
+
+void NetworkLineTest::readsOnceAndPolls_data()
+{
+    QTest::addColumn<QStringList>("kind");
+    QTest::newRow("RTU over TCP") << QStringList{};
+    QTest::newRow("Modbus TCP") << QStringList{"--modbus-tcp"};
+}
+
+void NetworkLineTest::readsOnceAndPolls()
+{
+    QFETCH(QStringList, kind);
+    SimServer sim;
+    QVERIFY2(sim.start(QStringList{"--fixed-ppm", "742", "--quiet"} + kind),
+             qPrintable(sim.errorOutput()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(sim.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    QCOMPARE(on.portText(), connectedText(sim.url()));
+
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(on.window(), "statusOutcome").startsWith("应答"), kWaitMs);
+    QCOMPARE(frontLight(on.ui()), Light::Green);
+
+    on.ui().txtValue(0)->clear();
+    on.ui().txtTimerSet->setText("50");
+    on.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(on.ui().lblCounter->text().toInt() >= 5, kWaitMs);
+    on.ui().cmdStopOnce->click();
+    QCOMPARE(on.ui().txtValue(0)->text(), QString("742"));
+    QVERIFY(labelText(on.window(), "statusCounts").contains("无应答 0"));
+    QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+void NetworkLineTest::spoiledCrcIsACrcError()
+{
+    // The serial server passes the wire's bytes through: a spoiled reply is judged as on a wire.
+    SimServer sim;
+    QVERIFY2(sim.start({"--fixed-ppm", "742", "--corrupt-every", "1", "--quiet"}),
+             qPrintable(sim.errorOutput()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(sim.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(on.window(), "statusOutcome"), QString("CRC错误"), kWaitMs);
+    QVERIFY(labelText(on.window(), "statusCounts").contains("CRC错误 1"));
+    QCOMPARE(on.ui().txtValue(0)->text(), QString("0"));
+}
+
+// Debian's ser2net, a real serial server, in front of co2sim's pseudo-terminal: a reading, the
+// polling, and a spoiled reply judged as on a wire.
+void NetworkLineTest::throughSer2net()
+{
+    REQUIRE_PART(Ser2netProcess::missing());
+    QTemporaryDir simDir;
+    SimProcess sim;
+    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--corrupt-every", "3"}));
+    Ser2netProcess server;
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    QCOMPARE(on.portText(), connectedText(server.url()));
+
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"), kWaitMs);
+    on.ui().txtTimerSet->setText("100");
+    on.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(on.window(), "statusCounts").contains("CRC错误 1"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(on.ui().lblCounter->text().toInt() >= 4, kWaitMs);
+    on.ui().cmdStopOnce->click();
+    QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+// pymodbus, a Modbus TCP server that is not ours, asked by the window through tcp://.
+void NetworkLineTest::fromPymodbus()
+{
+    REQUIRE_PART(PymodbusServer::missing());
+    PymodbusServer server;
+    QVERIFY2(
+        server.start({{1, {815, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {815, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}),
+        qPrintable(server.errorOutput()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("815"), kWaitMs);
+    QCOMPARE(frontLight(on.ui()), Light::Green);
+    QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+void NetworkLineTest::serverGoneAndBack()
+{
+    SimServer sim;
+    QVERIFY2(sim.start({"--fixed-ppm", "612", "--quiet"}), qPrintable(sim.errorOutput()));
+    const int port = sim.port();
+    WindowOnNetwork on;
+    QVERIFY(on.start(sim.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().txtTimerSet->setText("50");
+    on.ui().cmdOneM->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("612"), kWaitMs);
+
+    // Gone: a lost device, said so, and tried again later.
+    QVERIFY(sim.stop(SIGKILL) || !sim.isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(on.window(), "statusOutcome"), QString("设备已断开"),
+                              kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(on.portText().contains("等待重新连接"), kWaitMs);
+    QCOMPARE(frontLight(on.ui()), Light::Red);
+
+    // A server that takes every connection and drops it: each attempt is one connection here,
+    // and they come further and further apart.
+    QTcpServer dropper;
+    QVERIFY(dropper.listen(QHostAddress::LocalHost, quint16(port)));
+    int attempts = 0;
+    connect(&dropper, &QTcpServer::newConnection, &dropper, [&] {
+        while (QTcpSocket *socket = dropper.nextPendingConnection()) {
+            ++attempts;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    QTest::qWait(2 * ReconnectBackoff::FirstMs + ReconnectBackoff::FirstMs / 2);
+    // Waits of 1 s, then 2 s: two attempts at most so far.
+    QVERIFY2(attempts >= 1 && attempts <= 2, qPrintable(QString::number(attempts)));
+    QVERIFY(on.ui().Timer2->isActive());
+    dropper.close();
+
+    // Back: connected again within the back-off's next wait, and the polling goes on by itself.
+    SimServer again;
+    QVERIFY2(again.start({"--fixed-ppm", "700", "--quiet"}, port), qPrintable(again.errorOutput()));
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("700"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(frontLight(on.ui()), Light::Green, kWaitMs);
+    QCOMPARE(on.portText(), connectedText(again.url()));
+    QVERIFY(attempts <= 2);
+    on.ui().cmdStopOnce->click();
+}
+
+void NetworkLineTest::failureToldInWords_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("words");
+    const QString refused = QString("rtuovertcp://127.0.0.1:%1").arg(freePort());
+    QTest::newRow("nothing serves the port") << refused << "连接被拒绝";
+    QTest::newRow("no such host") << "tcp://no-such-host.invalid:502"
+                                  << "找不到主机 no-such-host.invalid";
+}
+
+void NetworkLineTest::failureToldInWords()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, words);
+    WindowOnNetwork on;
+    QVERIFY(on.start(address));
+    LoopWatch watch; // from here: the connecting and the failure
+    QTRY_VERIFY_WITH_TIMEOUT(on.portText().contains(words), kWaitMs);
+    QVERIFY2(on.portText().startsWith(QString("COM1 (%1)：").arg(address)),
+             qPrintable(on.portText()));
+    QVERIFY(!on.window().comm().PortOpen());
+
+    // A query meanwhile is refused as on a closed port, at once.
+    on.ui().comDoOnce->click();
+    QCOMPARE(on.running->messages->texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
+    QCOMPARE(frontLight(on.ui()), Light::Red);
+    QVERIFY2(watch.longestWallMs() < 1000, qPrintable(QString::number(watch.longestWallMs())));
+}
+
+QTEST_MAIN(NetworkLineTest)
+#include "network_line_test.moc"
