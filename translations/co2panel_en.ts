@@ -1363,6 +1363,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>设备已断开，不再响应</source>
         <translation>the device went away and no longer responds</translation>
     </message>
+    <message>
+        <source>串口 %1 未打开：%2</source>
+        <translation>port %1 not open: %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionTable</name>
@@ -1835,6 +1839,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>串口 %1：%2</source>
         <translation>port %1: %2</translation>
+    </message>
+    <message>
+        <source>串口 %1：%2（%3）</source>
+        <translation>port %1: %2 (%3)</translation>
     </message>
 </context>
 <context>

@@ -27,7 +27,7 @@ OpenFailure classifyOpenFailure(const OpenAttempt &attempt)
     }
 }
 
-QString openFailureText(OpenFailure failure, const QString &device)
+QString openFailureText(OpenFailure failure, const QString &device, const QString &systemReason)
 {
     switch (failure) {
     case OpenFailure::None: return {};
@@ -48,6 +48,9 @@ QString openFailureText(OpenFailure failure, const QString &device)
             .arg(device);
     case OpenFailure::Other: break;
     }
+    if (!systemReason.isEmpty())
+        return QCoreApplication::translate("OpenFailure", "串口 %1 未打开：%2")
+            .arg(device, systemReason);
     return QCoreApplication::translate("OpenFailure", "串口 %1 未打开").arg(device);
 }
 

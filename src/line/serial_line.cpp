@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/file.h>
@@ -36,6 +38,7 @@ bool SerialLine::open(const QString &path, qint32 baudRate)
 {
     close();
     lost_ = false;
+    systemReason_.clear();
     path_ = path;
     // By the device's own path, so that two names for it share one lock file.
     device_ = resolvedDevice(path);
@@ -47,6 +50,7 @@ bool SerialLine::open(const QString &path, qint32 baudRate)
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
         openFailure_ = classifyOpenFailure(openAttemptOn(device_, port_.error()));
+        systemReason_ = port_.errorString();
         port_.clearError();
         return false;
     }
@@ -95,8 +99,15 @@ bool SerialLine::send(const QByteArray &bytes)
     // QSerialPort's own buffer would also wake the event loop once more to report it writable.
     qsizetype written = 0;
 #ifdef Q_OS_UNIX
-    if (port_.bytesToWrite() == 0)
-        written = std::max<qsizetype>(::write(port_.handle(), bytes.constData(), bytes.size()), 0);
+    if (port_.bytesToWrite() == 0) {
+        written = ::write(port_.handle(), bytes.constData(), bytes.size());
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            // The device refuses bytes (EIO of an adapter that failed): it is gone as a line.
+            loseDevice(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        written = std::max<qsizetype>(written, 0);
+    }
 #endif
     if (written > 0)
         emit sent(bytes.left(written));
@@ -226,8 +237,12 @@ void SerialLine::hear(const QByteArray &bytes)
 QString SerialLine::failureText(const QString &name) const
 {
     if (openFailure_ != OpenFailure::None)
-        return openFailureText(openFailure_, name);
-    return lost_ ? tr("串口 %1：%2").arg(name, lostDeviceText(device_)) : QString();
+        return openFailureText(openFailure_, name, systemReason_);
+    if (!lost_)
+        return {};
+    if (!systemReason_.isEmpty())
+        return tr("串口 %1：%2（%3）").arg(name, lostDeviceText(device_), systemReason_);
+    return tr("串口 %1：%2").arg(name, lostDeviceText(device_));
 }
 
 bool SerialLine::hungUp() const
@@ -255,8 +270,14 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
     }
     // A vanished device keeps reporting the error as fast as it can: close at the first one.
     readWaiting();
+    loseDevice({});
+}
+
+void SerialLine::loseDevice(const QString &systemReason)
+{
     port_.close();
     appliedWakeCount_ = 0;
     lost_ = true;
+    systemReason_ = systemReason;
     emit lost();
 }

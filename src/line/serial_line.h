@@ -80,12 +80,16 @@ class SerialLine : public Line
     void applyWakeCount();
     bool hungUp() const;
     void onError(QSerialPort::SerialPortError error);
+    // Closes the device that went away and tells it; `systemReason` in the operating system's
+    // words where it gave some.
+    void loseDevice(const QString &systemReason);
 
     QSerialPort port_;
     QString path_;
     QString device_;
     OpenFailure openFailure_ = OpenFailure::None;
     bool lost_ = false;           // the device went away since the last open
+    QString systemReason_;        // the operating system's words for the last failure
     Clock::time_point busyUntil_; // the last byte heard, or the end of the last byte sent
     int wakeCount_ = 1;
     int appliedWakeCount_ = 0; // what the device holds; 0: not known

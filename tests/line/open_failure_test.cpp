@@ -25,6 +25,7 @@ class OpenFailureTest : public QObject
     void classify();
     void text_data();
     void text();
+    void systemsWordsWhereNoneOfOursFit();
     void realDevices_data();
     void realDevices();
     void permissionDenied();
@@ -88,6 +89,14 @@ void OpenFailureTest::text()
     QCOMPARE(text.isEmpty(), pieces.isEmpty());
     for (const QString &piece : pieces)
         QVERIFY2(text.contains(piece), qPrintable(text));
+}
+
+void OpenFailureTest::systemsWordsWhereNoneOfOursFit()
+{
+    const QString reason = "No such device or address";
+    QCOMPARE(openFailureText(OpenFailure::Other, "/dev/tty", reason),
+             QString("串口 /dev/tty 未打开：%1").arg(reason));
+    QVERIFY(!openFailureText(OpenFailure::NoSuchDevice, "/dev/tty", reason).contains(reason));
 }
 
 void OpenFailureTest::realDevices_data()

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -28,6 +30,7 @@ class SerialLineTest : public QObject
     void handsOnOnceEnoughHaveCome();
     void terminalKeepsTheCount();
     void wokenForBytesAlreadyTakenIsNoLoss();
+    void deviceRefusingBytesIsLostInWords();
 
   private:
     std::unique_ptr<VirtualSerialPair> pair_;
@@ -166,6 +169,24 @@ void SerialLineTest::wokenForBytesAlreadyTakenIsNoLoss()
     }
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
+}
+
+// A device that fails every write (EIO: a pseudo-terminal whose other end is gone, as an adapter
+// that failed) is a lost line, told with the system's reason, never a request sent into nothing.
+void SerialLineTest::deviceRefusingBytesIsLostInWords()
+{
+    QVERIFY(line_->open(pair_->devicePath(), 9600));
+    QSignalSpy lost(line_.get(), &SerialLine::lost);
+    pair_->closeTestEnd();
+
+    QVERIFY(!line_->send(QByteArray::fromHex("010400000001")));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!line_->isOpen());
+    const QString text = line_->failureText("COM3");
+    QVERIFY2(text.startsWith("串口 COM3：") && text.contains(QString::fromLocal8Bit(strerror(EIO))),
+             qPrintable(text));
+    QTest::qWait(20);
+    QCOMPARE(lost.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(SerialLineTest)
