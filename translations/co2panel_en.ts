@@ -1365,7 +1365,7 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
     <message>
         <source>串口 %1 未打开：%2</source>
-        <translation>port %1 not open: %2</translation>
+        <translation>Port %1 not open: %2</translation>
     </message>
 </context>
 <context>
