@@ -12,6 +12,16 @@ QString benchTrafficMemory(const QString &self, int polls);
 // co2ctl and mbpoll as whole processes on one simulator: `runs` single readings of each, then
 // a polling run of `loopReads` readings of each.
 QString benchBesideMbpoll(int runs, int loopReads);
+// co2ctl and mbpoll reading once each, in turns, from one Modbus TCP server (co2sim).
+QString benchBesideMbpollTcp(int runs);
+// The service and a round trip over a serial server (ser2net in front of the simulator's
+// pseudo-terminal) beside the same on the pseudo-terminal itself, in turns.
+QString benchNetworkLine(int reads);
+// The service on a line with dead sensors beside a line of the live ones alone; two lines in one
+// process beside one alone; its memory over `reads` reads.
+QString benchDeadSensors(int seconds);
+QString benchTwoLines(int seconds);
+QString benchServeMemory(int reads);
 // co2ctl serve polling ten paced sensors for `reads` reads, beside mbpoll on the same line.
 QString benchServe(int reads);
 // "单次" on the window against a paced simulator, click to value, beside the wire time.

@@ -6,6 +6,7 @@
 #include "benchmarks.h"
 #include "child_run.h"
 #include "reading_counter.h"
+#include "support/sim_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -210,5 +211,59 @@ QString benchBesideMbpoll(int runs, int loopReads)
                    "around them.\n\n")
                .arg(ms(cpus[0].medianUs), ms(cpus[2].medianUs), ms(cpus[3].medianUs),
                     ms(cpus[1].medianUs));
+    return text;
+}
+
+QString benchBesideMbpollTcp(int runs)
+{
+    const QString title = "## co2ctl beside mbpoll over Modbus TCP\n\n";
+    const QString mbpoll = QStandardPaths::findExecutable("mbpoll");
+    if (mbpoll.isEmpty())
+        return title + "mbpoll is not installed (`make bench` installs it).\n\n";
+    SimServer sim;
+    if (!sim.start({"--quiet", "--modbus-tcp", "--fixed-ppm", QString::number(kPpm)}))
+        return title + "The simulator did not come up on TCP.\n\n";
+    ChildTerminal terminal;
+    if (!terminal.isOpen())
+        return title + "No pseudo-terminal for the programs' output.\n\n";
+
+    const QByteArray co2ctl = QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2ctl");
+    const QByteArray port = QByteArray::number(sim.port());
+    std::vector<Command> commands{
+        {"`co2ctl read --port tcp://127.0.0.1:PORT`",
+         {co2ctl, "read", "--port", sim.url().toUtf8()}},
+        {"`mbpoll -m tcp -p PORT -a 1 -r 1 -c 1 -1 -q 127.0.0.1`",
+         {QFile::encodeName(mbpoll), "-m", "tcp", "-p", port, "-a", "1", "-r", "1", "-c", "1", "-1",
+          "-q", "127.0.0.1"}},
+    };
+    for (int turn = -kWarmUp; turn < runs; ++turn)
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const std::size_t which = (i + std::size_t(turn + kWarmUp)) % commands.size();
+            runOnce(terminal, commands[which], turn >= 0);
+        }
+
+    QString text;
+    QTextStream out(&text);
+    out << title << "One co2sim serving Modbus TCP on loopback (`--tcp-listen 127.0.0.1:PORT "
+        << "--modbus-tcp`, fixed at " << kPpm << " ppm). " << runs
+        << " single readings of each, start to exit, taken in turns after " << kWarmUp
+        << " turns to warm up; CPU time (user + system) from wait4. A run fails when its exit "
+           "status is not 0 or it did not print "
+        << kPpm << ".\n\n"
+        << "| command | median wall (ms) | p99 wall (ms) | median CPU (ms) | failed |\n"
+        << "|---|---:|---:|---:|---:|\n";
+    std::vector<Spread> walls;
+    for (const Command &command : commands) {
+        walls.push_back(spreadOf(command.wallNs));
+        const Spread cpu = spreadOf(command.cpuNs);
+        out << QString("| %1 | %2 | %3 | %4 | %5 |\n")
+                   .arg(command.label, ms(walls.back().medianUs), ms(walls.back().p99Us),
+                        ms(cpu.medianUs))
+                   .arg(command.failed);
+    }
+    out << QString("| ratio co2ctl / mbpoll | **%1** | | | |\n\n")
+               .arg(ratio(walls[0].medianUs, walls[1].medianUs));
+    out << "Goal: co2ctl's wall time per reading over `tcp://` at most mbpoll's: "
+        << verdict(commands[0].failed == 0 && walls[0].medianUs <= walls[1].medianUs) << ".\n\n";
     return text;
 }

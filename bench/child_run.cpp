@@ -103,6 +103,7 @@ ChildRun ChildTerminal::run(const QByteArrayList &argv, int deadlineMs,
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     run.cpuNs = nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
+    run.wakeUps = usage.ru_nvcsw;
     run.exitedWithZero = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     readAvailable(run, {}); // what it wrote just before it ended
     return run;

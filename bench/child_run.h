@@ -13,6 +13,7 @@ struct ChildRun
     bool exitedWithZero = false;
     qint64 wallNs = 0;
     qint64 cpuNs = 0;
+    qint64 wakeUps = 0; // the times it went to sleep waiting (voluntary context switches)
     QByteArray output;
 };
 

@@ -1,7 +1,8 @@
 // co2bench: runs the benchmarks, prints their tables and writes them to a results file.
 //   co2bench [--out FILE] [--quick]
 //            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|serve|
-//                    paced-click|scan]
+//                    paced-click|scan|co2ctl-tcp|network|dead-sensors|two-lines|
+//                    serve-memory]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
     const auto runs = [&](const char *name) { return chosen.isEmpty() || chosen == name; };
     if (qEnvironmentVariableIsEmpty("CO2SIM"))
         qputenv("CO2SIM", QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2sim"));
+    if (qEnvironmentVariableIsEmpty("CO2CTL"))
+        qputenv("CO2CTL", QFile::encodeName(QCoreApplication::applicationDirPath() + "/co2ctl"));
 
     QString results = header(arguments);
     const auto section = [&](const QString &text) {
@@ -83,6 +86,16 @@ int main(int argc, char *argv[])
         section(benchPacedClick(quick ? 50 : 500));
     if (runs("scan"))
         section(benchBusScan());
+    if (runs("co2ctl-tcp"))
+        section(benchBesideMbpollTcp(quick ? 5 : 50));
+    if (runs("network"))
+        section(benchNetworkLine(quick ? 200 : 1000));
+    if (runs("dead-sensors"))
+        section(benchDeadSensors(quick ? 10 : 60));
+    if (runs("two-lines"))
+        section(benchTwoLines(quick ? 5 : 30));
+    if (runs("serve-memory"))
+        section(benchServeMemory(quick ? 10000 : 100000));
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

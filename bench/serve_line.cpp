@@ -7,6 +7,7 @@
 #include "benchmarks.h"
 #include "child_run.h"
 #include "reading_counter.h"
+#include "serve_run.h"
 #include "support/serve_support.h"
 #include "support/sim_process.h"
 
@@ -38,7 +39,6 @@ constexpr int kWarmUpReads = 200;
 constexpr int kGrowthFrom = 1000;
 constexpr int kMbpollReads = 2000;
 constexpr int kMetricsOnlyReads = 2000;
-constexpr int kSampleMs = 500;
 
 double characterMs()
 {
@@ -58,49 +58,6 @@ double simulatedLineMsPerRead()
     return (kReplyBytes + 2 * kSilenceCharacters) * characterMs();
 }
 
-// Polls, by any result, summed over every sensor, from the service's metrics.
-qint64 pollsIn(const QByteArray &metrics)
-{
-    qint64 polls = 0;
-    for (const QByteArray &line : metrics.split('\n'))
-        if (line.startsWith("co2_requests_total{"))
-            polls += qint64(line.mid(line.lastIndexOf(' ') + 1).toDouble());
-    return polls;
-}
-
-qint64 goodIn(const QByteArray &metrics)
-{
-    qint64 good = 0;
-    for (const QByteArray &line : metrics.split('\n'))
-        if (line.startsWith("co2_requests_total{") && line.contains("result=\"good\""))
-            good += qint64(line.mid(line.lastIndexOf(' ') + 1).toDouble());
-    return good;
-}
-
-// CPU time of a process so far, all its threads, in nanoseconds (the scheduler's own count).
-qint64 cpuNsOf(qint64 pid)
-{
-    qint64 ns = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks.filePath(task + "/schedstat"));
-        if (schedstat.open(QIODevice::ReadOnly))
-            ns += schedstat.readAll().split(' ').value(0).toLongLong();
-    }
-    return ns;
-}
-
-qint64 residentKiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 struct ServeRun
 {
     QString failure; // empty when it ran
@@ -108,22 +65,11 @@ struct ServeRun
     qint64 good = 0;
     double seconds = 0;
     double cpuPerReadUs = 0;
+    double wakeUpsPerRead = 0;
     qint64 residentAtGrowthFromKiB = 0;
     qint64 residentAtEndKiB = 0;
     bool withBroker = false;
 };
-
-// Waits until the service has polled `polls` times; the metrics then, empty after the deadline.
-QByteArray metricsAfter(int port, qint64 polls, const QDeadlineTimer &deadline)
-{
-    while (!deadline.hasExpired()) {
-        QByteArray metrics = httpGet(port, "/metrics");
-        if (pollsIn(metrics) >= polls)
-            return metrics;
-        QThread::msleep(kSampleMs);
-    }
-    return {};
-}
 
 ServeRun runServe(const QString &device, int reads, bool withBroker)
 {
@@ -134,34 +80,30 @@ ServeRun runServe(const QString &device, int reads, bool withBroker)
         mqtt = {"--mqtt-host", "127.0.0.1", "--mqtt-port", QString::number(broker.port())};
         run.withBroker = true;
     }
-    const int port = freePort();
-    QProcess serve;
-    serve.setStandardErrorFile(QProcess::nullDevice());
-    serve.start(QCoreApplication::applicationDirPath() + "/co2ctl",
-                QStringList{"serve", "--port", device, "--address",
-                            QStringLiteral("1-%1").arg(kSensors), "--interval", "10", "--timeout",
-                            "300", "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(port)} +
-                    mqtt);
-    if (!serve.waitForStarted()) {
+    MeteredService serve;
+    if (!serve.start(QStringList{"--port", device, "--address",
+                                 QStringLiteral("1-%1").arg(kSensors), "--interval", "10",
+                                 "--timeout", "300"} +
+                     mqtt)) {
         run.failure = "co2ctl serve did not start";
         return run;
     }
-    const qint64 pid = serve.processId();
+    const qint64 pid = serve.pid();
     const QDeadlineTimer deadline(qint64(reads) * 100 + 120000);
-    const QByteArray start = metricsAfter(port, kWarmUpReads, deadline);
+    const QByteArray start = serve.metricsAfter(kWarmUpReads, deadline);
     const qint64 startCpu = cpuNsOf(pid);
+    const qint64 startWakeUps = wakeUpsOf(pid);
     QElapsedTimer clock;
     clock.start();
     const qint64 first = pollsIn(start);
-    metricsAfter(port, first + kGrowthFrom, deadline);
+    serve.metricsAfter(first + kGrowthFrom, deadline);
     run.residentAtGrowthFromKiB = residentKiBOf(pid);
-    const QByteArray end = metricsAfter(port, first + reads, deadline);
+    const QByteArray end = serve.metricsAfter(first + reads, deadline);
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     const qint64 endCpu = cpuNsOf(pid);
+    const qint64 endWakeUps = wakeUpsOf(pid);
     run.residentAtEndKiB = residentKiBOf(pid);
-    ::kill(pid_t(pid), SIGTERM);
-    if (!serve.waitForFinished(20000))
-        serve.kill();
+    serve.stop();
     if (start.isEmpty() || end.isEmpty()) {
         run.failure = "the service's metrics did not come, or its reads fell short";
         return run;
@@ -169,6 +111,7 @@ ServeRun runServe(const QString &device, int reads, bool withBroker)
     run.reads = pollsIn(end) - first;
     run.good = goodIn(end) - goodIn(start);
     run.cpuPerReadUs = double(endCpu - startCpu) / double(run.reads) / 1000.0;
+    run.wakeUpsPerRead = double(endWakeUps - startWakeUps) / double(run.reads);
     return run;
 }
 
@@ -179,6 +122,7 @@ struct MbpollRun
     int good = 0;
     double seconds = 0;
     double cpuPerReadUs = 0;
+    double wakeUpsPerRead = 0;
 };
 
 // A service stopped in the middle of an exchange leaves its reply on the way. mbpoll, finding a
@@ -218,6 +162,7 @@ MbpollRun runMbpoll(const QString &mbpoll, const QString &device)
     result.good = counter.good();
     result.seconds = double(run.wallNs) / 1e9;
     result.cpuPerReadUs = result.reads > 0 ? double(run.cpuNs) / result.reads / 1000.0 : 0;
+    result.wakeUpsPerRead = result.reads > 0 ? double(run.wakeUps) / result.reads : 0;
     return result;
 }
 
@@ -263,8 +208,9 @@ QString benchServe(int reads)
         << kSensors
         << " --interval 10 --timeout 300 --metrics-listen ...`, so that sweeps follow each other "
            "at once; its reads counted from its own metrics (read every "
-        << kSampleMs << " ms), after " << kWarmUpReads
-        << " to warm up, its CPU time that of all its threads over those reads. Run twice: with "
+        << "500 ms), after " << kWarmUpReads
+        << " to warm up, its CPU time and wake-ups (the times a thread went to sleep waiting) "
+           "those of all its threads over those reads. Run twice: with "
         << (published.withBroker
                 ? "`--mqtt-host` on a mosquitto broker of its own on loopback (QoS 1: each good "
                   "read published and acknowledged, Home Assistant discovery on), "
@@ -272,35 +218,37 @@ QString benchServe(int reads)
         << "and with the metrics alone, polling as mbpoll does. mbpoll is `-m rtu -b " << kBaud
         << " -P none -a 1:" << kSensors
         << " -r 1 -c 1 -l 11 -o 0.3` (its shortest pause between rounds), sent SIGINT after "
-        << kMbpollReads << " results; its CPU time is that of its whole process.\n\n"
+        << kMbpollReads << " results; its CPU time and wake-ups are those of its whole process.\n\n"
         << "The wire limit counts what a real line carries for one read: the request ("
         << kRequestBytes << " bytes), a silence of 3.5 characters, the reply (" << kReplyBytes
         << " bytes), a silence: " << number(wireMsPerRead(), 2) << " ms, " << number(wireRate)
         << " reads/s. On the pseudo-terminal the request arrives at once, so this line carries "
         << "at most " << number(lineRate) << " reads/s (the reply and the two silences).\n\n"
         << "| program | reads | good | wall (s) | reads/s | / wire limit | / simulated line | "
-           "CPU per read (µs) |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+           "CPU per read (µs) | wake-ups per read |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     const auto row = [&](const QString &label, qint64 count, qint64 good, double seconds,
-                         double cpuUs) {
+                         double cpuUs, double wakeUps) {
         const double rate = double(count) / seconds;
-        out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n")
+        out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
                    .arg(label)
                    .arg(count)
                    .arg(good)
                    .arg(number(seconds), number(rate), number(rate / wireRate, 2),
-                        number(rate / lineRate, 2), number(cpuUs));
+                        number(rate / lineRate, 2), number(cpuUs), number(wakeUps));
         return rate;
     };
     const double ourRate =
         row(published.withBroker ? "co2ctl serve, MQTT and metrics" : "co2ctl serve, metrics",
-            published.reads, published.good, published.seconds, published.cpuPerReadUs);
+            published.reads, published.good, published.seconds, published.cpuPerReadUs,
+            published.wakeUpsPerRead);
     row("co2ctl serve, metrics alone", polling.reads, polling.good, polling.seconds,
-        polling.cpuPerReadUs);
+        polling.cpuPerReadUs, polling.wakeUpsPerRead);
     if (theirs.failure.isEmpty())
-        row("mbpoll", theirs.reads, theirs.good, theirs.seconds, theirs.cpuPerReadUs);
+        row("mbpoll", theirs.reads, theirs.good, theirs.seconds, theirs.cpuPerReadUs,
+            theirs.wakeUpsPerRead);
     else
-        out << "| mbpoll | " << theirs.failure << " | | | | | | |\n";
+        out << "| mbpoll | " << theirs.failure << " | | | | | | | |\n";
 
     const qint64 growth = published.residentAtEndKiB - published.residentAtGrowthFromKiB;
     out << "\nResident memory of the service (the run with "
