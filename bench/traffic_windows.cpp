@@ -159,7 +159,10 @@ int trafficMemoryChild(const QString &state, int polls)
     ReplyWaiter waiter(window);
     int lost = 0;
     for (int i = 1; i <= polls; ++i) {
-        // What a tick of the polling timer does, without waiting between ticks.
+        // What a tick of the polling timer does, without waiting between ticks beyond the
+        // silence the line needs: a tick before it is held, as the polling holds it.
+        if (const int quiet = window.panel().MSComm1.msUntilQuiet(); quiet > 0)
+            wait(quiet);
         if (!waiter.roundTrip([&] { pollTick(window.panel()); }))
             ++lost;
         if (i == 1000 || i == polls / 2 || i == polls) {
