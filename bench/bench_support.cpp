@@ -1,6 +1,8 @@
 #include "bench_support.h"
 
 #include "line/comm_control.h"
+#include "panel/panel.h"
+#include "requests/polling.h"
 #include "support/message_recorder.h"
 
 #include <QCoreApplication>
@@ -63,6 +65,16 @@ bool ReplyWaiter::roundTrip(const std::function<void()> &request)
     while (!answered_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return replied_;
+}
+
+bool pollTickRoundTrip(MainWindow &window, ReplyWaiter &waiter)
+{
+    if (const int quiet = window.panel().MSComm1.msUntilQuiet(); quiet > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(quiet, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return waiter.roundTrip([&] { pollTick(window.panel()); });
 }
 
 qint64 peakResidentKiB()

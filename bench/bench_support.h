@@ -55,5 +55,10 @@ class ReplyWaiter
 void clickRoundTrips(MainWindow &window, int warmUp, int count, std::vector<qint64> &samples,
                      int &lost);
 
+// What a tick of the polling timer does, back to back: once the line has been quiet for the
+// silence it needs (a tick before would be held, as the polling holds it), the tick's request and
+// its reply. False when no reply came.
+bool pollTickRoundTrip(MainWindow &window, ReplyWaiter &waiter);
+
 // Peak resident memory of this process so far, in KiB.
 qint64 peakResidentKiB();

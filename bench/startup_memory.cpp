@@ -3,7 +3,6 @@
 
 #include "bench_support.h"
 #include "benchmarks.h"
-#include "requests/polling.h"
 #include "support/loop_watch.h"
 #include "support/message_recorder.h"
 
@@ -89,7 +88,7 @@ QString benchMemory(int polls)
     qint64 peakAfter100 = 0;
     for (int i = 1; i <= polls; ++i) {
         // What a tick of the polling timer does, without waiting 50 ms between ticks.
-        if (!waiter.roundTrip([&] { pollTick(window.panel()); }))
+        if (!pollTickRoundTrip(window, waiter))
             ++lost;
         if (!marks.contains(i))
             continue;

@@ -7,7 +7,6 @@
 #include "benchmarks.h"
 #include "diagnostics/traffic_log.h"
 #include "diagnostics/traffic_window.h"
-#include "requests/polling.h"
 #include "support/loop_watch.h"
 
 #include <QApplication>
@@ -159,11 +158,8 @@ int trafficMemoryChild(const QString &state, int polls)
     ReplyWaiter waiter(window);
     int lost = 0;
     for (int i = 1; i <= polls; ++i) {
-        // What a tick of the polling timer does, without waiting between ticks beyond the
-        // silence the line needs: a tick before it is held, as the polling holds it.
-        if (const int quiet = window.panel().MSComm1.msUntilQuiet(); quiet > 0)
-            wait(quiet);
-        if (!waiter.roundTrip([&] { pollTick(window.panel()); }))
+        // What a tick of the polling timer does, without waiting between ticks.
+        if (!pollTickRoundTrip(window, waiter))
             ++lost;
         if (i == 1000 || i == polls / 2 || i == polls) {
             wait(TrafficWindow::FlushMs + 200); // the views take in what came last
