@@ -28,6 +28,15 @@ QByteArray requestFrame(const RequestFrame &request, std::uint16_t transaction)
     return bytes;
 }
 
+QByteArray replyFrame(std::uint16_t transaction, const QByteArray &unitAndPdu)
+{
+    QByteArray bytes;
+    appendWord(bytes, transaction);
+    appendWord(bytes, 0);
+    appendWord(bytes, int(unitAndPdu.size()));
+    return bytes + unitAndPdu;
+}
+
 qsizetype frameLength(const QByteArray &bytes)
 {
     if (bytes.size() >= 4 && word(bytes, 2) != 0)

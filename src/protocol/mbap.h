@@ -19,6 +19,9 @@ constexpr int LongestPdu = 253;
 // The request as its Modbus TCP frame: unit id = the device address, the PDU without the CRC.
 QByteArray requestFrame(const RequestFrame &request, std::uint16_t transaction);
 
+// A reply as its Modbus TCP frame: `unitAndPdu` is the frame the wire carries without its CRC.
+QByteArray replyFrame(std::uint16_t transaction, const QByteArray &unitAndPdu);
+
 // How long the frame at the start of the bytes is, its header told: 0 while the header is not
 // whole yet, -1 when the bytes begin no Modbus TCP frame (another protocol, a length out of range).
 qsizetype frameLength(const QByteArray &bytes);

@@ -1,6 +1,7 @@
 #include "site_line.h"
 
 #include "console.h"
+#include "gateway_server.h"
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
@@ -81,9 +82,44 @@ SiteLine::SiteLine(const ServeLine &line, const LineOutlets &outlets, QObject *p
                 out_.mqtt->publish(topic, payload, false);
             },
             [this](const QString &text) { log(text); });
+    if (!line_.gatewayListen.isEmpty())
+        makeGateway();
 }
 
 SiteLine::~SiteLine() = default;
+
+void SiteLine::makeGateway()
+{
+    GatewaySettings settings;
+    settings.listen = line_.gatewayListen;
+    settings.clients = line_.gatewayClients;
+    settings.allowWrite = line_.gatewayAllowWrite;
+    settings.retries = line_.line.retries;
+    settings.verbose = out_.verbose;
+    gateway_ = std::make_unique<GatewayServer>(settings, sweep_);
+    connect(gateway_.get(), &GatewayServer::logLine, this, &SiteLine::log);
+    if (!out_.metrics)
+        return;
+    out_.metrics->addGateway(metricsLine_, GatewayServer::results());
+    out_.metrics->gatewayClients(metricsLine_, 0);
+    connect(gateway_.get(), &GatewayServer::counted, this,
+            [this](const QString &result) { out_.metrics->gatewayCounted(metricsLine_, result); });
+    connect(gateway_.get(), &GatewayServer::clientsChanged, this,
+            [this](int clients) { out_.metrics->gatewayClients(metricsLine_, clients); });
+}
+
+bool SiteLine::listenGateway()
+{
+    if (!gateway_)
+        return true;
+    QString reason;
+    if (!gateway_->listen(&reason)) {
+        log(tr("无法在 %1 上提供 Modbus TCP 网关：%2").arg(line_.gatewayListen, reason));
+        return false;
+    }
+    log(tr("Modbus TCP 网关: %1").arg(line_.gatewayListen));
+    return true;
+}
 
 bool SiteLine::open()
 {
@@ -113,6 +149,8 @@ void SiteLine::start()
 
 void SiteLine::stop()
 {
+    if (gateway_)
+        gateway_->stop();
     sweep_.stop();
 }
 
