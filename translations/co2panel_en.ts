@@ -1378,6 +1378,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <source>设备已断开，不再响应</source>
         <translation>the device went away and no longer responds</translation>
     </message>
+    <message>
+        <source>串口 %1 未打开：正被服务使用，它在 %2 提供这条线路（Modbus TCP 网关）：请以 %2 作端口</source>
+        <translation>port %1 not open: a service uses it and shares the line at %2 (Modbus TCP gateway): use %2 as the port</translation>
+    </message>
 </context>
 <context>
     <name>OptionTable</name>
@@ -2224,6 +2228,10 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>Modbus TCP 网关: %1</source>
         <translation>Modbus TCP gateway: %1</translation>
+    </message>
+    <message>
+        <source>无法写 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
     </message>
 </context>
 <context>

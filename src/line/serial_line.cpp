@@ -226,7 +226,7 @@ void SerialLine::hear(const QByteArray &bytes)
 QString SerialLine::failureText(const QString &name) const
 {
     if (openFailure_ != OpenFailure::None)
-        return openFailureText(openFailure_, name);
+        return openFailureText(openFailure_, name, device_);
     return lost_ ? tr("串口 %1：%2").arg(name, lostDeviceText(device_)) : QString();
 }
 

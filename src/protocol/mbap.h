@@ -26,6 +26,15 @@ QByteArray replyFrame(std::uint16_t transaction, const QByteArray &unitAndPdu);
 // whole yet, -1 when the bytes begin no Modbus TCP frame (another protocol, a length out of range).
 qsizetype frameLength(const QByteArray &bytes);
 
+// The exceptions a gateway answers with for a device it could not reach: the path to it is not
+// there (0x0A), or the device did not answer (0x0B).
+constexpr std::uint8_t PathUnavailable = 0x0A;
+constexpr std::uint8_t TargetFailed = 0x0B;
+
+// Whether a reply frame (as takeReply gives it) is such a gateway's word rather than the
+// device's: for the device, no reply came.
+bool isGatewayFailure(const QByteArray &frame);
+
 // A whole reply frame taken apart.
 struct Reply
 {

@@ -2,6 +2,7 @@
 // sensors (the third muted) under the service, and clients that are not ours reading and writing
 // through it (mbpoll, pymodbus, libmodbus); then clients that misbehave, and many at once while
 // the service goes on publishing to a real mosquitto.
+#include "line/gateway_note.h"
 #include "protocol/mbap.h"
 #include "protocol/request_frames.h"
 #include "support/pymodbus_server.h"
@@ -198,6 +199,16 @@ int gatewayClients(int metricsPort)
 class GatewayRig
 {
   public:
+    GatewayRig() = default;
+    GatewayRig(const GatewayRig &) = delete;
+    GatewayRig &operator=(const GatewayRig &) = delete;
+    // Stopped as a service is stopped, so that it leaves nothing behind.
+    ~GatewayRig()
+    {
+        if (serve_.pid() > 0)
+            serve_.stop(SIGTERM);
+    }
+
     bool start(const QStringList &extra, bool network = false)
     {
         const QStringList sensors{"--address",      "1-3",
@@ -221,6 +232,8 @@ class GatewayRig
                             extra) &&
                serve_.waitForLine("地址 1 在线");
     }
+    QString dir() const { return dir_.path(); }
+    QString url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(gatewayPort_); }
     int port() const { return gatewayPort_; }
     int metricsPort() const { return metricsPort_; }
     ServeProcess &serve() { return serve_; }
@@ -249,6 +262,7 @@ class TestServeGateway : public QObject
     void queueOfOneClientIsBounded();
     void clientGoneWhileItsRequestIsOnTheLine();
     void manyClientsAtOnceWhileThePollsGoOn();
+    void co2ctlThroughTheGateway();
 
   private:
     // A read of register 0 of unit 1 on a connection of its own: the line still serves.
@@ -458,6 +472,49 @@ void TestServeGateway::manyClientsAtOnceWhileThePollsGoOn()
     QVERIFY2(polled >= qsizetype(double(ms) / longestSweepMs / 2),
              qPrintable(QStringLiteral("%1 readings in %2 ms").arg(polled).arg(ms)));
     QCOMPARE(rig.serve().stop(SIGTERM), 0);
+}
+
+// co2ctl's commands with the gateway as their port, one after the other, while the service
+// polls; and co2ctl refused the serial port itself is told where the gateway is.
+void TestServeGateway::co2ctlThroughTheGateway()
+{
+    GatewayRig rig;
+    QVERIFY2(rig.start({"--gateway-allow-write"}), qPrintable(rig.log()));
+    struct Step
+    {
+        QStringList args;
+        int exitCode;
+        QString said; // a part of standard output, or of standard error when it failed
+    };
+    const QString url = rig.url();
+    const QList<Step> steps{
+        {{"read", "--address", "1"}, 0, QString::number(kPpm)},
+        {{"cal", "get", "--address", "2"}, 0, "500"},
+        {{"cal", "set", "480", "--address", "2"}, 0, "480"},
+        {{"cal", "get", "--address", "2"}, 0, "480"},
+        {{"read", "--address", "3", "--timeout", "300"}, 3, "300 毫秒内没有应答"},
+        {{"scan", "--from", "1", "--to", "4", "--timeout", "300"}, 0, "   2  读数"},
+        {{"addr", "set", "5", "--address", "2"}, 0, "5"},
+        {{"read", "--address", "5"}, 0, QString::number(kPpm)},
+        {{"read", "--settings-dir", rig.dir(), "--port", "COM1"}, 2, url},
+    };
+    for (const Step &step : steps) {
+        QStringList args = step.args;
+        if (!args.contains("--port"))
+            args << "--port" << url;
+        QProcess co2ctl;
+        co2ctl.start(qEnvironmentVariable("CO2CTL"), args);
+        QVERIFY(co2ctl.waitForFinished(kServeWaitMs));
+        const QString out = QString::fromLocal8Bit(co2ctl.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(co2ctl.readAllStandardError());
+        const QString what = args.join(' ') + QStringLiteral(": ") + out + err;
+        QVERIFY2(co2ctl.exitCode() == step.exitCode, qPrintable(what));
+        QVERIFY2((step.exitCode == 0 ? out : err).contains(step.said), qPrintable(what));
+    }
+    const QString note = gatewayNotePath(QFileInfo(rig.dir() + "/COM1").canonicalFilePath());
+    QVERIFY(QFile::exists(note));
+    QCOMPARE(rig.serve().stop(SIGTERM), 0);
+    QVERIFY(!QFile::exists(note));
 }
 
 QTEST_GUILESS_MAIN(TestServeGateway)

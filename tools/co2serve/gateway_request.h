@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/frame.h"
+#include "protocol/mbap.h"
 
 #include <QByteArray>
 
@@ -32,8 +33,8 @@ namespace gatewayexception {
 constexpr std::uint8_t IllegalFunction = 0x01;
 constexpr std::uint8_t IllegalDataValue = 0x03;
 constexpr std::uint8_t Busy = 0x06;
-constexpr std::uint8_t PathUnavailable = 0x0A;
-constexpr std::uint8_t TargetFailed = 0x0B;
+constexpr std::uint8_t PathUnavailable = mbap::PathUnavailable;
+constexpr std::uint8_t TargetFailed = mbap::TargetFailed;
 } // namespace gatewayexception
 
 // The longest Modbus TCP frame: the header's 7 bytes and a PDU of 253.

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "gateway_server.h"
+#include "line/gateway_note.h"
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
@@ -86,7 +87,11 @@ SiteLine::SiteLine(const ServeLine &line, const LineOutlets &outlets, QObject *p
         makeGateway();
 }
 
-SiteLine::~SiteLine() = default;
+SiteLine::~SiteLine()
+{
+    if (!notedDevice_.isEmpty())
+        removeGatewayNote(notedDevice_);
+}
 
 void SiteLine::makeGateway()
 {
@@ -118,7 +123,28 @@ bool SiteLine::listenGateway()
         return false;
     }
     log(tr("Modbus TCP 网关: %1").arg(line_.gatewayListen));
+    leaveGatewayNote();
     return true;
+}
+
+// Beside the serial port's lock: a program refused the port is told where the line is served.
+void SiteLine::leaveGatewayNote()
+{
+    if (sweep_.isNetworkLine())
+        return;
+    QString host = line_.gatewayListen.section(':', 0, -2);
+    if (host == QLatin1String("0.0.0.0"))
+        host = QStringLiteral("127.0.0.1");
+    else if (host == QLatin1String("[::]"))
+        host = QStringLiteral("[::1]");
+    const QString portName =
+        QStringLiteral("tcp://%1:%2").arg(host, line_.gatewayListen.section(':', -1));
+    QString error;
+    notedDevice_ = sweep_.devicePath();
+    if (!writeGatewayNote(notedDevice_, portName, &error)) {
+        log(tr("无法写 %1：%2").arg(gatewayNotePath(notedDevice_), error));
+        notedDevice_.clear();
+    }
 }
 
 bool SiteLine::open()
@@ -149,6 +175,9 @@ void SiteLine::start()
 
 void SiteLine::stop()
 {
+    if (!notedDevice_.isEmpty())
+        removeGatewayNote(notedDevice_);
+    notedDevice_.clear();
     if (gateway_)
         gateway_->stop();
     sweep_.stop();

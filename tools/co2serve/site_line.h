@@ -77,6 +77,7 @@ class SiteLine : public QObject
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void setLineUp(bool up);
     void makeGateway();
+    void leaveGatewayNote();
     void log(const QString &line);
 
     ServeLine line_;
@@ -91,4 +92,5 @@ class SiteLine : public QObject
     Sweep sweep_;
     std::unique_ptr<RemoteCalibration> calibration_; // with --mqtt-allow-write
     std::unique_ptr<GatewayServer> gateway_;         // with --gateway-listen
+    QString notedDevice_; // the device beside whose lock the gateway's address is left
 };

@@ -131,6 +131,11 @@ bool Sweep::isNetworkLine() const
     return line_->isNetwork();
 }
 
+QString Sweep::devicePath() const
+{
+    return line_->description();
+}
+
 void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done,
                 int retries)
 {

@@ -73,6 +73,8 @@ class Sweep : public QObject
     // address is polled every sweep.
     // Whether the line is reached over the network (reconnected with a back-off).
     bool isNetworkLine() const;
+    // The device the serial line has open (links followed).
+    QString devicePath() const;
     void setDue(const std::function<bool(std::uint8_t address)> &due) { due_ = due; }
 
   signals:
