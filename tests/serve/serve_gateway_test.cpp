@@ -192,6 +192,18 @@ int gatewayClients(int metricsPort)
     return -1;
 }
 
+// The resident memory of a process, in kB; -1 when it cannot be read.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 } // namespace
 
 // The service on co2sim's line, with its gateway on a free port of 127.0.0.1: a pseudo-terminal,
@@ -457,12 +469,23 @@ void TestServeGateway::manyClientsAtOnceWhileThePollsGoOn()
         sendNext(*c);
         sendNext(*c);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(all.begin(), all.end(), [](const auto &c) { return c->answered == kEach; }),
-        120000);
+    const auto answered = [&all] {
+        int sum = 0;
+        for (const auto &c : all)
+            sum += c->answered;
+        return sum;
+    };
+    // Memory taken once half the requests are through stays as it is for the other half.
+    QTRY_VERIFY_WITH_TIMEOUT(answered() >= kClients * kEach / 2, 120000);
+    const long halfwayKb = residentKb(rig.serve().pid());
+    QTRY_COMPARE_WITH_TIMEOUT(answered(), kClients * kEach, 120000);
     const qint64 ms = took.elapsed();
     for (const auto &c : all)
         QCOMPARE(c->wrong, 0);
+    const long endKb = residentKb(rig.serve().pid());
+    QVERIFY2(
+        halfwayKb > 0 && endKb - halfwayKb < 1024,
+        qPrintable(QStringLiteral("%1 kB halfway, %2 kB at the end").arg(halfwayKb).arg(endKb)));
     // A poll waits for at most the 40 requests on the way when it fell due, so a sweep of the
     // three takes at most the interval, the muted one's time-out and 3 x 41 requests; half of
     // what that allows is asked for. A client asking without pause must not hold them back.
