@@ -397,17 +397,24 @@ void TestServeGateway::queueOfOneClientIsBounded()
     QCOMPARE(replies, expected);
 }
 
+// A client gone with its requests waiting: the one on the line is answered to no one, the others
+// never reach the line, and the line goes on at once.
 void TestServeGateway::clientGoneWhileItsRequestIsOnTheLine()
 {
     {
         TcpClient client;
         QVERIFY(client.connectTo("127.0.0.1", shared_->port()));
-        QVERIFY(client.write(readFrame(1, kMutedUnit) + readFrame(2, 1)));
+        QByteArray waiting;
+        for (int t = 1; t <= 16; ++t)
+            waiting += readFrame(std::uint16_t(t), kMutedUnit); // 100 ms each on the line
+        QVERIFY(client.write(waiting));
+        QTest::qWait(50);
     }
-    const qsizetype before = shared_->serve().lines().filter("离线").size();
-    QTest::qWait(300);
+    QElapsedTimer took;
+    took.start();
     verifyStillServing();
-    QCOMPARE(shared_->serve().lines().filter("离线").size(), before);
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(gatewayClients(shared_->metricsPort()), 0, 5000);
 }
 
 // 20 clients, each 200 reads with two on the way at a time: every answer to its own client and

@@ -107,6 +107,7 @@ void GatewayServer::onClosed(GatewayClient *client)
 {
     if (clients_.erase(client) == 0)
         return;
+    sweep_.forget(client);
     client->deleteLater();
     emit clientsChanged(int(clients_.size()));
 }
@@ -144,7 +145,7 @@ void GatewayServer::forward(GatewayClient *client, const GatewayRequest &request
             if (self)
                 self->finish(asker.data(), request, outcome);
         },
-        read ? settings_.retries : 0);
+        read ? settings_.retries : 0, client);
 }
 
 // The answer goes to the client that asked, if it is still there; else it is dropped.

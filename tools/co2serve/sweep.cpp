@@ -137,15 +137,28 @@ QString Sweep::devicePath() const
 }
 
 void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done,
-                int retries)
+                int retries, const void *owner)
 {
     if (!running_ || away_ || !line_->isOpen()) { // no line to put it on
         done(ExchangeOutcome{});
         return;
     }
-    errands_.push_back({request, std::move(done), retries});
+    errands_.push_back({request, std::move(done), retries, owner});
     if (!pollDue_)
         runErrand();
+}
+
+void Sweep::forget(const void *owner)
+{
+    const std::size_t onLine = onErrand_ ? 1 : 0; // that one's answer is awaited all the same
+    std::deque<Errand> kept;
+    for (std::size_t i = 0; i < errands_.size(); ++i) {
+        if (i < onLine || errands_[i].owner != owner)
+            kept.push_back(std::move(errands_[i]));
+        else if (pollDue_ && i < errandsBeforePoll_)
+            --errandsBeforePoll_;
+    }
+    errands_.swap(kept);
 }
 
 bool Sweep::runErrand()

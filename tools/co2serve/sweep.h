@@ -68,7 +68,10 @@ class Sweep : public QObject
     // `done` hears how it ended, also when the line is lost meanwhile or is not there (no reply,
     // no attempt made).
     void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done,
-             int retries = 0);
+             int retries = 0, const void *owner = nullptr);
+    // The errands asked for `owner` that are not on the line yet are dropped unheard: whoever
+    // asked has gone.
+    void forget(const void *owner);
     // Asked once per sweep for each address: whether this sweep polls it. Without it, every
     // address is polled every sweep.
     // Whether the line is reached over the network (reconnected with a back-off).
@@ -121,6 +124,7 @@ class Sweep : public QObject
         RequestFrame request;
         std::function<void(const ExchangeOutcome &)> done;
         int retries = 0;
+        const void *owner = nullptr;
     };
     std::deque<Errand> errands_;
     bool onErrand_ = false;             // the exchange carries the first errand
