@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -275,6 +276,7 @@ class TestServeGateway : public QObject
     void clientGoneWhileItsRequestIsOnTheLine();
     void manyClientsAtOnceWhileThePollsGoOn();
     void co2ctlThroughTheGateway();
+    void gatewayAddressTaken();
 
   private:
     // A read of register 0 of unit 1 on a connection of its own: the line still serves.
@@ -509,7 +511,7 @@ void TestServeGateway::manyClientsAtOnceWhileThePollsGoOn()
 void TestServeGateway::co2ctlThroughTheGateway()
 {
     GatewayRig rig;
-    QVERIFY2(rig.start({"--gateway-allow-write"}), qPrintable(rig.log()));
+    QVERIFY2(rig.start({"--gateway-allow-write", "--verbose"}), qPrintable(rig.log()));
     struct Step
     {
         QStringList args;
@@ -541,10 +543,32 @@ void TestServeGateway::co2ctlThroughTheGateway()
         QVERIFY2(co2ctl.exitCode() == step.exitCode, qPrintable(what));
         QVERIFY2((step.exitCode == 0 ? out : err).contains(step.said), qPrintable(what));
     }
+    // --verbose: each request with the client's address.
+    QVERIFY(rig.serve().waitForLine("地址 2 功能 6：answer"));
+    QVERIFY(!rig.serve()
+                 .lines()
+                 .filter(QRegularExpression("网关：127.0.0.1:\\d+ 事务 \\d+ 地址 2 功能 6：answer"))
+                 .isEmpty());
     const QString note = gatewayNotePath(QFileInfo(rig.dir() + "/COM1").canonicalFilePath());
     QVERIFY(QFile::exists(note));
     QCOMPARE(rig.serve().stop(SIGTERM), 0);
     QVERIFY(!QFile::exists(note));
+}
+
+// A gateway address another program listens on ends the start with 7, named, as the metrics'.
+void TestServeGateway::gatewayAddressTaken()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    const QString taken = QStringLiteral("127.0.0.1:%1").arg(other.serverPort());
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--quiet"}));
+    const ServiceRun run =
+        runService({"--settings-dir", dir.path(), "--port", "COM1", "--metrics-listen",
+                    QStringLiteral("127.0.0.1:%1").arg(freePort()), "--gateway-listen", taken});
+    QCOMPARE(run.exitCode, 7);
+    QVERIFY2(run.err.contains("无法在 " + taken + " 上提供 Modbus TCP 网关"), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestServeGateway)
