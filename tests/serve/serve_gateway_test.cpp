@@ -269,6 +269,7 @@ class TestServeGateway : public QObject
     void initTestCase();
     void clientsNotOurs_data();
     void clientsNotOurs();
+    void broadcastAnsweredWithNothing();
     void misbehavingClients_data();
     void misbehavingClients();
     void connectionsBeyondTheLimit();
@@ -326,6 +327,33 @@ void TestServeGateway::clientsNotOurs()
     QCOMPARE(ask({writable.port(), 2, 6, kCalibrationWrite, 450}).value, 450);
     QCOMPARE(ask({writable.port(), 2, 3, kCalibrationRead, 0}).value, 450);
     QCOMPARE(writable.serve().stop(SIGTERM), 0);
+}
+
+// A write to every sensor (unit 0): refused unless writes are allowed; then done on each sensor
+// and answered with nothing.
+void TestServeGateway::broadcastAnsweredWithNothing()
+{
+    const QByteArray broadcast =
+        mbap::requestFrame(writeRegisterRequest(0, kCalibrationWrite, 470), 4);
+    TcpClient refused;
+    QVERIFY(refused.connectTo("127.0.0.1", shared_->port()));
+    QVERIFY(refused.write(broadcast));
+    QCOMPARE(repliesIn(refused.read(kMbapExceptionLength, 5000)), (std::map<int, int>{{4, 0x01}}));
+
+    GatewayRig rig;
+    QVERIFY2(rig.start({"--gateway-allow-write"}), qPrintable(rig.log()));
+    TcpClient client;
+    QVERIFY(client.connectTo("127.0.0.1", rig.port()));
+    QVERIFY(client.write(broadcast));
+    QCOMPARE(client.read(1, 500), QByteArray());
+    for (std::uint8_t unit : {1, 2}) {
+        QVERIFY(client.write(mbap::requestFrame(readRequest(unit, 3, kCalibrationRead, 1), unit)));
+        const QByteArray bytes = client.read(kMbapAnswerLength, 5000);
+        const auto reply = mbap::takeReply(bytes);
+        QVERIFY2(reply && reply->transaction == unit && reply->frame.size() == 7,
+                 bytes.toHex(' ').constData());
+        QCOMPARE(std::uint8_t(reply->frame[3]) * 256 + std::uint8_t(reply->frame[4]), 470);
+    }
 }
 
 void TestServeGateway::misbehavingClients_data()
