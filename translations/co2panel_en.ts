@@ -1090,6 +1090,21 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     </message>
 </context>
 <context>
+    <name>GatewayServer</name>
+    <message>
+        <source>网关：已有 %1 个连接，拒绝 %2</source>
+        <translation>gateway: %1 connections already, %2 refused</translation>
+    </message>
+    <message>
+        <source>网关：%1 发来的不是可接受的请求，断开</source>
+        <translation>gateway: %1 sent no request that is taken; disconnected</translation>
+    </message>
+    <message>
+        <source>网关：%1 事务 %2 地址 %3 功能 %4：%5</source>
+        <translation>gateway: %1 transaction %2 address %3 function %4: %5</translation>
+    </message>
+</context>
+<context>
     <name>GivenOptions</name>
     <message>
         <source>未知选项 --%1</source>
@@ -1366,6 +1381,10 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>串口 %1 未打开：%2</source>
         <translation>Port %1 not open: %2</translation>
+    </message>
+    <message>
+        <source>串口 %1 未打开：正被服务使用，它在 %2 提供这条线路（Modbus TCP 网关）：请以 %2 作端口</source>
+        <translation>Port %1 not open: a service uses it and shares the line at %2 (Modbus TCP gateway): use %2 as the port</translation>
     </message>
 </context>
 <context>
@@ -1867,10 +1886,6 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>the value &quot;%2&quot; of option --%1 is not valid: %3</translation>
     </message>
     <message>
-        <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效，应为 地址:端口，如 127.0.0.1:9101 或 [::1]:9101</source>
-        <translation>the value &quot;%1&quot; of option --metrics-listen is not valid: address:port is needed, such as 127.0.0.1:9101 or [::1]:9101</translation>
-    </message>
-    <message>
         <source>选项 --%1 需要 --mqtt-host</source>
         <translation>option --%1 needs --mqtt-host</translation>
     </message>
@@ -1901,6 +1916,38 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
     <message>
         <source>应为 最小值-最大值，0 到 %1 之间，如 1-65534</source>
         <translation>should be MIN-MAX, from 0 to %1, such as 1-65534</translation>
+    </message>
+    <message>
+        <source>线路 %1 和 %2 用同一个串口 %3：每条线路须有自己的 port</source>
+        <translation>the lines %1 and %2 use one port %3: each line needs a port of its own</translation>
+    </message>
+    <message>
+        <source>（comm.set 的串口）</source>
+        <translation>(the port of comm.set)</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不能用在命令行上：配置文件分了线路（[line …] 段），请在每条线路的段中写 %1</source>
+        <translation>the option --%1 cannot be given on the command line: the configuration file has lines ([line …] sections); write %1 in the section of each line</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 属于整个服务，应写在第一个段之前</source>
+        <translation>the key &quot;%1&quot; is the whole service&apos;s: write it before the first section</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效，应为 地址:端口，如 127.0.0.1:9101 或 [::1]:9101</source>
+        <translation>the value &quot;%2&quot; of option --%1 is not valid: address:port is needed, such as 127.0.0.1:9101 or [::1]:9101</translation>
+    </message>
+    <message>
+        <source>选项 --%1 的值 &quot;%2&quot; 无效：广播或组播地址上无法监听</source>
+        <translation>the value &quot;%2&quot; of --%1 is not valid: nothing can listen on a broadcast or multicast address</translation>
+    </message>
+    <message>
+        <source>线路 %1 和 %2 的网关用同一个地址 %3：每条线路须有自己的 gateway-listen</source>
+        <translation>the gateways of the lines %1 and %2 use one address %3: each line needs a gateway-listen of its own</translation>
+    </message>
+    <message>
+        <source>选项 --gateway-allow-write 需要 --gateway-listen</source>
+        <translation>the option --gateway-allow-write needs --gateway-listen</translation>
     </message>
     <message>
         <source>用法: co2serve [选项]（co2ctl serve [选项] 与之相同）
@@ -1948,6 +1995,12 @@ MQTT（给出 --mqtt-host 时启用）:
 Prometheus:
   --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）
 
+Modbus TCP 网关（给出 --gateway-listen 时启用；无登录，只放在本机或可信网络上）:
+  --gateway-listen A:P  在 地址:端口 上把线路作为 Modbus TCP 服务提供给其他程序
+                        （如 127.0.0.1:1502；窗口和 co2ctl 用 tcp://127.0.0.1:1502）
+  --gateway-clients N   最多同时 N 个连接（1-1000，缺省 8）
+  --gateway-allow-write 经网关写寄存器、改地址、读地址和广播（缺省只许读）
+
 其他:
   --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；
                         命令行上的选项优先；每个 [line 名称] 段是一条线路，
@@ -1965,7 +2018,8 @@ SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
   0  正常停止
   1  用法错误（选项、配置文件、密码或证书文件）
   2  启动时无法打开串口
-  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听
+  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen
+     或 --gateway-listen 上监听
 
 示例:
   co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
@@ -2027,6 +2081,15 @@ Prometheus:
   --metrics-listen A:P  serve /metrics on address:port (such as 127.0.0.1:9101; default
                         none)
 
+Modbus TCP gateway (on when --gateway-listen is given; no login: keep it on loopback or a
+trusted network):
+  --gateway-listen A:P  share the line as a Modbus TCP server on address:port with other
+                        programs (such as 127.0.0.1:1502; the window and co2ctl use
+                        tcp://127.0.0.1:1502)
+  --gateway-clients N   at most N connections at once (1-1000, default 8)
+  --gateway-allow-write allow register writes, the address change and read and broadcasts
+                        through the gateway (reads only by default)
+
 Other:
   --config FILE         read options from an INI file (keys are the long option names, such
                         as mqtt-host = localhost); options on the command line win; each
@@ -2048,7 +2111,7 @@ Exit status:
   1  usage error (options, configuration file, password or certificate files)
   2  the port cannot be opened at the start
   7  the MQTT broker cannot be reached at the start (or refuses the login), or
-     --metrics-listen cannot be listened on
+     --metrics-listen or --gateway-listen cannot be listened on
 
 Examples:
   co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost
@@ -2056,26 +2119,6 @@ Examples:
 
 Full description: man co2serve, or /usr/share/doc/co2panel/service.md
 </translation>
-    </message>
-    <message>
-        <source>选项 --metrics-listen 的值 &quot;%1&quot; 无效：广播或组播地址上无法监听</source>
-        <translation>the value &quot;%1&quot; of --metrics-listen is not valid: nothing can listen on a broadcast or multicast address</translation>
-    </message>
-    <message>
-        <source>线路 %1 和 %2 用同一个串口 %3：每条线路须有自己的 port</source>
-        <translation>the lines %1 and %2 use one port %3: each line needs a port of its own</translation>
-    </message>
-    <message>
-        <source>（comm.set 的串口）</source>
-        <translation>(the port of comm.set)</translation>
-    </message>
-    <message>
-        <source>选项 --%1 不能用在命令行上：配置文件分了线路（[line …] 段），请在每条线路的段中写 %1</source>
-        <translation>the option --%1 cannot be given on the command line: the configuration file has lines ([line …] sections); write %1 in the section of each line</translation>
-    </message>
-    <message>
-        <source>键 &quot;%1&quot; 属于整个服务，应写在第一个段之前</source>
-        <translation>the key &quot;%1&quot; is the whole service&apos;s: write it before the first section</translation>
     </message>
 </context>
 <context>
@@ -2185,6 +2228,18 @@ Full description: man co2serve, or /usr/share/doc/co2panel/service.md
     <message>
         <source>串口 %1 已恢复，继续轮询</source>
         <translation>port %1 back, polling again</translation>
+    </message>
+    <message>
+        <source>无法在 %1 上提供 Modbus TCP 网关：%2</source>
+        <translation>the Modbus TCP gateway cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 网关: %1</source>
+        <translation>Modbus TCP gateway: %1</translation>
+    </message>
+    <message>
+        <source>无法写 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
     </message>
 </context>
 <context>

@@ -126,6 +126,15 @@ void Exchange::onTimeout()
     if (!running_ || attempt != attemptSerial_)
         return; // what waited settled it
     take(matcher_.expire(clock_.elapsed()));
+    // Nothing answers a broadcast: its time-out is the pause that lets every device act on it.
+    if (running_ && !expectsAnswer(request_)) {
+        Judgement passed;
+        passed.verdict = Verdict::NoReply;
+        passed.request = request_;
+        passed.atTimeout = true;
+        settle(passed);
+        return;
+    }
     // A timer that fired a moment before the deadline on the matcher's clock tries again.
     if (const auto deadline = matcher_.nextDeadline(); running_ && deadline)
         timer_.start(int(std::max<qint64>(*deadline - clock_.elapsed(), 1)));
@@ -152,7 +161,7 @@ void Exchange::settle(const Judgement &j)
 {
     timer_.stop();
     const bool answered = j.verdict == Verdict::Answer || j.verdict == Verdict::Exception;
-    if (!answered && attempts_ <= retries_) {
+    if (!answered && attempts_ <= retries_ && expectsAnswer(request_)) {
         attempt();
         return;
     }

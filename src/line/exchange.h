@@ -26,7 +26,8 @@ struct ExchangeOutcome
 
 // One request on the line at a time: sends it, judges what comes back with the reply matcher
 // and waits for its answer up to the time-out; sends it again, up to the given number of
-// retries, while no answer has come. An exception is an answer: not retried.
+// retries, while no answer has come. An exception is an answer: not retried. A broadcast, which
+// nothing answers, ends as no reply once its time-out has passed, and is not sent again.
 //
 // Every frame, the first and each retry, goes once the line has been quiet for the silence
 // between frames (a network line has none of ours); a line that does not fall quiet within the

@@ -25,6 +25,9 @@ void ModbusTcpLine::incoming(const QByteArray &bytes)
         if (!reply)
             return;
         buffer_.remove(0, length);
+        // The device did not answer: its request's time-out tells, as on a wire.
+        if (mbap::isGatewayFailure(reply->frame))
+            continue;
         if (reply->transaction == transaction_)
             emit heard(reply->frame);
         else

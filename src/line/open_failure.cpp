@@ -1,5 +1,7 @@
 #include "open_failure.h"
 
+#include "gateway_note.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -27,8 +29,17 @@ OpenFailure classifyOpenFailure(const OpenAttempt &attempt)
     }
 }
 
-QString openFailureText(OpenFailure failure, const QString &device, const QString &systemReason)
+QString openFailureText(OpenFailure failure, const QString &device, const QString &devicePath,
+                        const QString &systemReason)
 {
+    if (const QString gateway = failure == OpenFailure::InUse && !devicePath.isEmpty()
+                                    ? notedGateway(devicePath)
+                                    : QString();
+        !gateway.isEmpty())
+        return QCoreApplication::translate("OpenFailure",
+                                           "串口 %1 未打开：正被服务使用，它在 %2 提供这条线路"
+                                           "（Modbus TCP 网关）：请以 %2 作端口")
+            .arg(device, gateway);
     switch (failure) {
     case OpenFailure::None: return {};
     case OpenFailure::NoPort:

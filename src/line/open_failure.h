@@ -30,9 +30,10 @@ OpenAttempt openAttemptOn(const QString &devicePath, QSerialPort::SerialPortErro
 // exclusive mode) as a permission error too; the device's own access rights tell them apart.
 OpenFailure classifyOpenFailure(const OpenAttempt &attempt);
 
-// The reason in words for the operator, naming the device; empty for None. `systemReason`, the
-// operating system's own words, is told where no reason of ours fits (Other).
-QString openFailureText(OpenFailure failure, const QString &device,
+// The reason in words for the operator, naming the device; empty for None. A device held by a
+// service that shares the line through its gateway (`devicePath` given): where that listens.
+// `systemReason`, the operating system's own words, is told where no reason of ours fits (Other).
+QString openFailureText(OpenFailure failure, const QString &device, const QString &devicePath = {},
                         const QString &systemReason = {});
 
 // Why an open port stopped working, in words: the device was removed (unplugged, gone from

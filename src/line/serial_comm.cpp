@@ -141,11 +141,11 @@ QString SerialComm::openFailureReason() const
     if (line_->isNetwork())
         return networkStateText(device);
     if (!awaitingDevice())
-        return openFailureText(openFailure_, device);
+        return openFailureText(openFailure_, device, deviceName());
     // The last try to open it again, if one failed, says more than that it went away.
     const QString away = openFailure_ == OpenFailure::None
                              ? tr("串口 %1 未打开：设备已断开").arg(device)
-                             : openFailureText(openFailure_, device);
+                             : openFailureText(openFailure_, device, deviceName());
     return tr("%1，等待重新接入").arg(away);
 }
 

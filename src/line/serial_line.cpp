@@ -237,7 +237,7 @@ void SerialLine::hear(const QByteArray &bytes)
 QString SerialLine::failureText(const QString &name) const
 {
     if (openFailure_ != OpenFailure::None)
-        return openFailureText(openFailure_, name, systemReason_);
+        return openFailureText(openFailure_, name, device_, systemReason_);
     if (!lost_)
         return {};
     if (!systemReason_.isEmpty())

@@ -1,5 +1,7 @@
 #include "protocol/mbap.h"
 
+#include "protocol/modbus.h"
+
 namespace mbap {
 
 namespace {
@@ -28,6 +30,15 @@ QByteArray requestFrame(const RequestFrame &request, std::uint16_t transaction)
     return bytes;
 }
 
+QByteArray replyFrame(std::uint16_t transaction, const QByteArray &unitAndPdu)
+{
+    QByteArray bytes;
+    appendWord(bytes, transaction);
+    appendWord(bytes, 0);
+    appendWord(bytes, int(unitAndPdu.size()));
+    return bytes + unitAndPdu;
+}
+
 qsizetype frameLength(const QByteArray &bytes)
 {
     if (bytes.size() >= 4 && word(bytes, 2) != 0)
@@ -38,6 +49,15 @@ qsizetype frameLength(const QByteArray &bytes)
     if (length < 2 || length > LongestPdu + 1)
         return -1;
     return HeaderLength - 1 + length;
+}
+
+bool isGatewayFailure(const QByteArray &frame)
+{
+    if (frame.size() != modbus::ExceptionReplyLength ||
+        (std::uint8_t(frame[1]) & modbus::ExceptionFlag) == 0)
+        return false;
+    const auto code = std::uint8_t(frame[2]);
+    return code == PathUnavailable || code == TargetFailed;
 }
 
 std::optional<Reply> takeReply(const QByteArray &bytes)

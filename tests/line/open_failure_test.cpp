@@ -94,9 +94,9 @@ void OpenFailureTest::text()
 void OpenFailureTest::systemsWordsWhereNoneOfOursFit()
 {
     const QString reason = "No such device or address";
-    QCOMPARE(openFailureText(OpenFailure::Other, "/dev/tty", reason),
+    QCOMPARE(openFailureText(OpenFailure::Other, "/dev/tty", {}, reason),
              QString("串口 /dev/tty 未打开：%1").arg(reason));
-    QVERIFY(!openFailureText(OpenFailure::NoSuchDevice, "/dev/tty", reason).contains(reason));
+    QVERIFY(!openFailureText(OpenFailure::NoSuchDevice, "/dev/tty", {}, reason).contains(reason));
 }
 
 void OpenFailureTest::realDevices_data()

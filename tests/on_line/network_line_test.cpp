@@ -67,6 +67,7 @@ class NetworkLineTest : public QObject
     void spoiledCrcIsACrcError();
     void throughSer2net();
     void fromPymodbus();
+    void throughTheServicesGateway();
     void serverGoneAndBack();
     void failureToldInWords_data();
     void failureToldInWords();
@@ -161,6 +162,55 @@ void NetworkLineTest::fromPymodbus()
     QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("815"), kWaitMs);
     QCOMPARE(frontLight(on.ui()), Light::Green);
     QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+// The service holds co2sim's line and shares it through its gateway: the window reads, polls,
+// calibrates and counts the traffic through it while the service goes on publishing to a real
+// mosquitto.
+void NetworkLineTest::throughTheServicesGateway()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    Subscriber readings;
+    QVERIFY(readings.start(broker.port(), {"gw/1/co2_ppm"}));
+    QTemporaryDir simDir;
+    SimProcess sim;
+    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--quiet"}));
+    const QString gateway = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    ServeProcess serve;
+    QVERIFY(serve.start({"--settings-dir", simDir.path(), "--port", "COM1", "--interval", "200",
+                         "--timeout", "200", "--mqtt-host", "127.0.0.1", "--mqtt-port",
+                         QString::number(broker.port()), "--mqtt-topic", "gw", "--no-ha",
+                         "--gateway-listen", gateway, "--gateway-allow-write"}));
+    QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
+
+    WindowOnNetwork on;
+    QVERIFY(on.start("tcp://" + gateway));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().comDoOnce->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"), kWaitMs);
+    const qsizetype published = readings.payloads("gw/1/co2_ppm").size();
+
+    on.ui().txtValue(0)->clear();
+    on.ui().txtTimerSet->setText("50");
+    on.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(on.ui().lblCounter->text().toInt() >= 5, kWaitMs);
+    on.ui().cmdStopOnce->click();
+    QCOMPARE(on.ui().txtValue(0)->text(), QString("742"));
+    QVERIFY(labelText(on.window(), "statusCounts").contains("无应答 0"));
+
+    on.ui().txtsetValue(4)->setText("750");
+    on.ui().cmdSet(4)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(on.ui().txtState->toPlainText().startsWith(" 01 06 0A 09 02 EE"),
+                             kWaitMs);
+    on.ui().txtsetValue(4)->setText("1");
+    on.ui().cmdREAD(4)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtsetValue(4)->text(), QString("750"), kWaitMs);
+    QCOMPARE(frontLight(on.ui()), Light::Green);
+    QCOMPARE(on.running->messages->texts(), QStringList());
+
+    QTRY_VERIFY_WITH_TIMEOUT(readings.payloads("gw/1/co2_ppm").size() >= published + 3, kWaitMs);
+    QCOMPARE(serve.stop(SIGTERM), 0);
 }
 
 void NetworkLineTest::serverGoneAndBack()

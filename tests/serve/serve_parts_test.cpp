@@ -2,10 +2,12 @@
 // a sensor's availability and counts, and the MQTT payloads, as tables.
 #include "config_file.h"
 #include "file_checks.h"
+#include "gateway_request.h"
 #include "ha_discovery.h"
 #include "mqtt_payloads.h"
 #include "sensor_state.h"
 #include "serve_options.h"
+#include "support/frames.h"
 #include "sweep.h"
 
 #include <QFile>
@@ -101,6 +103,8 @@ class TestServeParts : public QObject
     void configFileArgumentIsTheCommandLines();
     void linesOfASite_data();
     void linesOfASite();
+    void gatewayRequests_data();
+    void gatewayRequests();
     void filesOthersMayReadOrWrite_data();
     void filesOthersMayReadOrWrite();
     void filesOfAnotherKindOrOwner_data();
@@ -233,6 +237,15 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
         << QStringList{"--metrics-listen", "::1:9101"} << "--metrics-listen";
     QTest::newRow("metrics port 70000")
         << QStringList{"--metrics-listen", "127.0.0.1:70000"} << "--metrics-listen";
+    QTest::newRow("gateway on a host name")
+        << broker + QStringList{"--gateway-listen", "localhost:1502"} << "--gateway-listen 的值";
+    QTest::newRow("gateway on a multicast address")
+        << broker + QStringList{"--gateway-listen", "224.0.0.1:1502"} << "广播或组播";
+    QTest::newRow("gateway writes without a gateway")
+        << broker + QStringList{"--gateway-allow-write"} << "需要 --gateway-listen";
+    QTest::newRow("no gateway clients")
+        << broker + QStringList{"--gateway-listen", "127.0.0.1:1502", "--gateway-clients", "0"}
+        << "--gateway-clients";
     QTest::newRow("range backwards")
         << broker + QStringList{"--valid-range", "2000-400"} << "--valid-range 的值 \"2000-400\"";
     QTest::newRow("range beyond a register")
@@ -497,6 +510,13 @@ void TestServeParts::linesOfASite_data()
     QTest::newRow("two lines on comm.set's port")
         << "[line a]\naddress = 1\n[line b]\naddress = 2\n"
         << none << "线路 a 和 b 用同一个串口 （comm.set 的串口）";
+    QTest::newRow("two gateways on one address")
+        << "[line a]\nport = COM1\ngateway-listen = 127.0.0.1:1502\n"
+           "[line b]\nport = COM2\ngateway-listen = 127.0.0.1:1502\n"
+        << none << "线路 a 和 b 的网关用同一个地址 127.0.0.1:1502";
+    QTest::newRow("the gateway's address for every line")
+        << "gateway-listen = 127.0.0.1:1502\n[line a]\nport = COM1\n[line b]\nport = COM2\n"
+        << none << "的网关用同一个地址";
     QTest::newRow("the service's key in a line's section")
         << "[line a]\nport = COM1\nmqtt-host = b\n"
         << none << "配置文件 f 第 3 行: 键 \"mqtt-host\" 属于整个服务";
@@ -529,6 +549,81 @@ void TestServeParts::linesOfASite()
         QCOMPARE(describedLines(*parsed.options), expected);
     else
         QVERIFY2(parsed.error.contains(expected), qPrintable(parsed.error));
+}
+
+void TestServeParts::gatewayRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // what a client sent
+    QTest::addColumn<bool>("allowWrite");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("then"); // the RTU frame on the line, or the exception reply
+
+    using K = GatewayRequest::Kind;
+    const auto rtu = [](const char *six) { return withCrc(QByteArray::fromHex(six)); };
+    const QByteArray none;
+    QTest::newRow("a read passes") << hex("0007 0000 0006 01 03 0000 0001") << false
+                                   << int(K::Forward) << rtu("01 03 0000 0001");
+    QTest::newRow("input registers, the next request behind")
+        << hex("0008 0000 0006 05 04 0002 0003 0009") << false << int(K::Forward)
+        << rtu("05 04 0002 0003");
+    QTest::newRow("not whole yet")
+        << hex("0007 0000 0006 01 03 00") << false << int(K::Incomplete) << none;
+    QTest::newRow("a write refused") << hex("0001 0000 0006 02 06 0A09 01C2") << false
+                                     << int(K::Refuse) << hex("0001 0000 0003 02 86 01");
+    QTest::newRow("a write allowed") << hex("0001 0000 0006 02 06 0A09 01C2") << true
+                                     << int(K::Forward) << rtu("02 06 0A09 01C2");
+    QTest::newRow("the address change refused") << hex("0001 0000 0006 02 06 0B00 0005") << false
+                                                << int(K::Refuse) << hex("0001 0000 0003 02 86 01");
+    QTest::newRow("the address read to 250, allowed")
+        << hex("0002 0000 0006 FA 25 0200 0001") << true << int(K::Forward)
+        << rtu("FA 25 0200 0001");
+    QTest::newRow("the address read refused") << hex("0002 0000 0006 FA 25 0200 0001") << false
+                                              << int(K::Refuse) << hex("0002 0000 0003 FA A5 01");
+    QTest::newRow("a broadcast write, allowed") << hex("0003 0000 0006 00 06 0A09 01C2") << true
+                                                << int(K::Broadcast) << rtu("00 06 0A09 01C2");
+    QTest::newRow("a broadcast read") << hex("0003 0000 0006 00 03 0000 0001") << true
+                                      << int(K::Refuse) << hex("0003 0000 0003 00 83 01");
+    QTest::newRow("several registers written: the sensors know no such write")
+        << hex("0004 0000 0009 01 10 0A09 0001 02 01C2") << true << int(K::Refuse)
+        << hex("0004 0000 0003 01 90 01");
+    QTest::newRow("another function") << hex("0005 0000 0004 01 2B 0E 01") << true << int(K::Refuse)
+                                      << hex("0005 0000 0003 01 AB 01");
+    QTest::newRow("no registers") << hex("0006 0000 0006 01 03 0000 0000") << false
+                                  << int(K::Refuse) << hex("0006 0000 0003 01 83 03");
+    QTest::newRow("more registers than a reply holds")
+        << hex("0006 0000 0006 01 03 0000 007E") << false << int(K::Refuse)
+        << hex("0006 0000 0003 01 83 03");
+    QTest::newRow("unit 248") << hex("0007 0000 0006 F8 03 0000 0001") << true << int(K::Malformed)
+                              << none;
+    QTest::newRow("unit 250 for a read")
+        << hex("0007 0000 0006 FA 03 0000 0001") << true << int(K::Malformed) << none;
+    QTest::newRow("a read one byte longer than it is")
+        << hex("0007 0000 0007 01 03 0000 0001 00") << false << int(K::Malformed) << none;
+    QTest::newRow("protocol id 1, seen before the rest")
+        << hex("0007 0001") << false << int(K::Malformed) << none;
+    QTest::newRow("length 65535") << hex("0007 0000 FFFF") << false << int(K::Malformed) << none;
+    QTest::newRow("length 1: no function")
+        << hex("0007 0000 0001 01") << false << int(K::Malformed) << none;
+}
+
+void TestServeParts::gatewayRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, allowWrite);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, then);
+    const GatewayRequest request = takeGatewayRequest(bytes, allowWrite);
+    QCOMPARE(int(request.kind), kind);
+    const auto frame = QByteArray(reinterpret_cast<const char *>(request.frame.data()),
+                                  qsizetype(request.frame.size()));
+    if (request.kind == GatewayRequest::Kind::Forward ||
+        request.kind == GatewayRequest::Kind::Broadcast)
+        QCOMPARE(frame.toHex(' '), then.toHex(' '));
+    if (request.kind == GatewayRequest::Kind::Refuse)
+        QCOMPARE(gatewayException(request, request.exception).toHex(' '), then.toHex(' '));
+    if (request.kind != GatewayRequest::Kind::Incomplete &&
+        request.kind != GatewayRequest::Kind::Malformed)
+        QCOMPARE(request.length, 6 + bytes.mid(4, 2).toHex().toInt(nullptr, 16));
 }
 
 void TestServeParts::filesOthersMayReadOrWrite_data()

@@ -1,10 +1,13 @@
 // co2serve polling a whole site: two lines in one process, each from its [line NAME] section,
 // against a real mosquitto broker and co2sim on each line; what is published names the line, and
 // one line lost delays the other in nothing.
+#include "protocol/mbap.h"
+#include "protocol/request_frames.h"
 #include "support/required_part.h"
 #include "support/serve_support.h"
 #include "support/sim_process.h"
 #include "support/sim_server.h"
+#include "support/tcp_client.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -57,6 +60,7 @@ class TestServeSite : public QObject
     void oneNamedLineIsTodaysService();
     void calibrationIsWrittenOnItsLine();
     void aLineThatCannotOpenEndsTheStart();
+    void eachLineItsOwnGateway();
 
   private:
     QString writeConfig(const QString &text);
@@ -287,6 +291,42 @@ void TestServeSite::aLineThatCannotOpenEndsTheStart()
     QVERIFY2(!serve_->lines().filter("[south] ").filter("no-such-adapter").isEmpty(),
              qPrintable(serve_->lines().join('\n')));
     QVERIFY(Subscriber::retained(broker_->port(), topic("status")).isEmpty());
+}
+
+// Each [line NAME] with a gateway of its own: a read through it reaches that line's sensor, and
+// the gateway's metrics carry the line.
+void TestServeSite::eachLineItsOwnGateway()
+{
+    SimProcess north;
+    SimProcess south;
+    QVERIFY(north.start(dir_.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    QVERIFY(south.start(dir_.path(), 2, {"--fixed-ppm", "700", "--quiet"}));
+    const int northPort = freePort();
+    const int southPort = freePort();
+    QVERIFY(
+        startService(QStringLiteral("interval = 200\n"
+                                    "[line north]\nport = COM1\ngateway-listen = 127.0.0.1:%1\n"
+                                    "[line south]\nport = COM2\ngateway-listen = 127.0.0.1:%2\n")
+                         .arg(northPort)
+                         .arg(southPort)));
+    QVERIFY2(serve_->waitForLine("[north] 地址 1 在线") &&
+                 serve_->waitForLine("[south] 地址 1 在线"),
+             qPrintable(serve_->lines().join('\n')));
+    for (const auto &[port, ppm] : {std::pair{northPort, 612}, std::pair{southPort, 700}}) {
+        TcpClient client;
+        QVERIFY(client.connectTo("127.0.0.1", port));
+        QVERIFY(client.write(mbap::requestFrame(readRequest(1, 3, 0, 1), 5)));
+        const auto reply = mbap::takeReply(client.read(11, 5000));
+        QVERIFY(reply && reply->transaction == 5 && reply->frame.size() == 7);
+        QCOMPARE(std::uint8_t(reply->frame[3]) * 256 + std::uint8_t(reply->frame[4]), ppm);
+    }
+    const QByteArray metrics = httpGet(metricsPort_, "/metrics");
+    QCOMPARE(series(metrics, "co2_gateway_requests_total").filter("result=\"answer\"").join('\n'),
+             QStringLiteral(
+                 "co2_gateway_requests_total{line=\"north\",port=\"COM1\",result=\"answer\"} 1\n"
+                 "co2_gateway_requests_total{line=\"south\",port=\"COM2\",result=\"answer\"} 1"));
+    QCOMPARE(series(metrics, "co2_gateway_clients").size(), 2);
+    QCOMPARE(serve_->stop(SIGTERM), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServeSite)

@@ -42,6 +42,10 @@ Metrics::Metrics(const QString &version) : registry_(std::make_shared<prometheus
                              "How long the last sweep of the line took", registry);
     sweepOverruns_ = &family(prometheus::BuildCounter(), "co2_sweep_overrun_total",
                              "Sweeps of the line that took longer than the interval", registry);
+    gatewayRequests_ = &family(prometheus::BuildCounter(), "co2_gateway_requests_total",
+                               "Requests of the line's Modbus TCP gateway by result", registry);
+    gatewayClients_ = &family(prometheus::BuildGauge(), "co2_gateway_clients",
+                              "Connections to the line's Modbus TCP gateway", registry);
     family(prometheus::BuildGauge(), "co2_build_info", "co2ctl's version", registry)
         .Add({{"version", version.toStdString()}})
         .Set(1);
@@ -132,4 +136,25 @@ void Metrics::sweepDone(int line, double seconds, bool overrun)
     l.sweepDuration->Set(seconds);
     if (overrun)
         l.sweepOverruns->Increment();
+}
+
+void Metrics::addGateway(int line, const QStringList &results)
+{
+    LineMetrics &l = lines_.at(std::size_t(line));
+    for (const QString &result : results) {
+        auto labelSet = l.labels;
+        labelSet.emplace("result", result.toStdString());
+        l.gatewayRequests[result] = &gatewayRequests_->Add(labelSet);
+    }
+    l.gatewayClients = &gatewayClients_->Add(l.labels);
+}
+
+void Metrics::gatewayCounted(int line, const QString &result)
+{
+    lines_.at(std::size_t(line)).gatewayRequests.at(result)->Increment();
+}
+
+void Metrics::gatewayClients(int line, int clients)
+{
+    lines_.at(std::size_t(line)).gatewayClients->Set(clients);
 }

@@ -3,6 +3,7 @@
 #include "sensor_state.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,8 @@ class Registry;
 //   co2_last_reading_timestamp_seconds{port,address}
 //   co2_sweep_duration_seconds{port}            how long the last sweep took
 //   co2_sweep_overrun_total{port}               sweeps that took longer than the interval
+//   co2_gateway_requests_total{port,result}     the gateway's requests by result
+//   co2_gateway_clients{port}                   its connections open now
 //   co2_build_info{version}                     1
 // In a site of several lines every series of a line or its sensors also has the label "line".
 class Metrics
@@ -49,6 +52,10 @@ class Metrics
     // Whether it is up, and its current reading.
     void show(int line, std::uint8_t address, const SensorState &state);
     void sweepDone(int line, double seconds, bool overrun);
+    // The line's gateway, with a count of each of `results` from 0.
+    void addGateway(int line, const QStringList &results);
+    void gatewayCounted(int line, const QString &result);
+    void gatewayClients(int line, int clients);
 
   private:
     struct SensorMetrics
@@ -64,6 +71,8 @@ class Metrics
         std::map<std::string, std::string> labels; // port, and line in a site of several
         prometheus::Gauge *sweepDuration = nullptr;
         prometheus::Counter *sweepOverruns = nullptr;
+        std::map<QString, prometheus::Counter *> gatewayRequests;
+        prometheus::Gauge *gatewayClients = nullptr;
     };
 
     using SensorKey = std::pair<int, std::uint8_t>; // line, address
@@ -77,6 +86,8 @@ class Metrics
     prometheus::Family<prometheus::Gauge> *timestamp_;
     prometheus::Family<prometheus::Gauge> *sweepDuration_;
     prometheus::Family<prometheus::Counter> *sweepOverruns_;
+    prometheus::Family<prometheus::Counter> *gatewayRequests_;
+    prometheus::Family<prometheus::Gauge> *gatewayClients_;
     std::vector<LineMetrics> lines_;
     std::map<SensorKey, SensorMetrics> sensors_;
     std::unique_ptr<prometheus::Exposer> exposer_;

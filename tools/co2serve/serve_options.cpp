@@ -16,6 +16,7 @@ constexpr int kHighestTcpPort = 65535;
 constexpr int kHighestReading = 65535;
 constexpr int kLongestWarmupS = 86400;
 constexpr int kMostStuckReadings = 1000000;
+constexpr int kMostGatewayClients = 1000;
 
 // What only means something with a broker.
 const QStringList kBrokerOnly = {
@@ -135,26 +136,22 @@ OptionList<ValueRules> valueOptions()
     };
 }
 
-// "127.0.0.1:9101" or "[::1]:9101": an address (not a host name) and a port.
-QString takeMetricsListen(ServeOptions &o, const GivenOption &g)
+// An address where the service listens (--metrics-listen, --gateway-listen), written back
+// as the service shows it.
+QString takeListenAddress(QString &field, const GivenOption &g)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\[([^\\]]+)\\]|([^:]+)):(\\d{1,5})$"));
-    const auto match = form.match(g.value);
-    const bool bracketed = match.hasMatch() && !match.captured(2).isEmpty();
-    const QHostAddress address(bracketed ? match.captured(2) : match.captured(3));
-    const int port = match.captured(4).toInt();
-    const bool family = bracketed ? address.protocol() == QAbstractSocket::IPv6Protocol
-                                  : address.protocol() == QAbstractSocket::IPv4Protocol;
-    if (!match.hasMatch() || address.isNull() || !family || port < 1 || port > kHighestTcpPort)
-        return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效，应为 地址:端口，如 "
+    const auto listen = listenAddress(g.value);
+    if (!listen)
+        return Texts::tr("选项 --%1 的值 \"%2\" 无效，应为 地址:端口，如 "
                          "127.0.0.1:9101 或 [::1]:9101")
-            .arg(shown(g.value));
-    if (address == QHostAddress(QHostAddress::Broadcast) || address.isMulticast())
-        return Texts::tr("选项 --metrics-listen 的值 \"%1\" 无效：广播或组播地址上无法监听")
-            .arg(g.value);
-    const QString host = address.toString();
-    o.metricsListen =
-        (bracketed ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(port);
+            .arg(g.name, shown(g.value));
+    if (listen->address == QHostAddress(QHostAddress::Broadcast) || listen->address.isMulticast())
+        return Texts::tr("选项 --%1 的值 \"%2\" 无效：广播或组播地址上无法监听")
+            .arg(g.name, g.value);
+    const QString host = listen->address.toString();
+    const bool v6 = listen->address.protocol() == QAbstractSocket::IPv6Protocol;
+    field =
+        (v6 ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(listen->port);
     return {};
 }
 
@@ -162,6 +159,23 @@ QString takeConfigFile(ServeOptions &o, const GivenOption &g)
 {
     o.configFile = g.value;
     return nonEmpty(g);
+}
+
+// Whether and how the line is shared as a Modbus TCP gateway.
+OptionList<ServeLine> gatewayOptions()
+{
+    using L = ServeLine;
+    return {
+        {QStringLiteral("gateway-listen"), OptionKind::Value,
+         [](L &l, const GivenOption &g) { return takeListenAddress(l.gatewayListen, g); }},
+        wholeNumberOption<L>(QStringLiteral("gateway-clients"), 1, kMostGatewayClients,
+                             &L::gatewayClients),
+        {QStringLiteral("gateway-allow-write"), OptionKind::Flag,
+         [](L &l, const GivenOption &) {
+             l.gatewayAllowWrite = true;
+             return QString();
+         }},
+    };
 }
 
 // What a line is polled with: the serial line's options, the addresses, the interval and the
@@ -178,7 +192,8 @@ OptionList<ServeLine> servedLineOptions()
           optionsOfPart<L, ValueRules>(valueOptions(),
                                        [](L &l) -> ValueRules & { return l.values; }),
           OptionList<L>{wholeNumberOption<L>(QStringLiteral("interval"), kLowestInterval,
-                                             kHighestInterval, &L::intervalMs)}})
+                                             kHighestInterval, &L::intervalMs)},
+          gatewayOptions()})
         options.insert(options.end(), group.begin(), group.end());
     return options;
 }
@@ -192,7 +207,8 @@ const OptionTable<ServeOptions> &optionTable()
         optionsOfPart<S, MqttSettings>(mqttOptions(),
                                        [](S &o) -> MqttSettings & { return o.mqtt; }),
         {
-            {QStringLiteral("metrics-listen"), OptionKind::Value, takeMetricsListen},
+            {QStringLiteral("metrics-listen"), OptionKind::Value,
+             [](S &o, const GivenOption &g) { return takeListenAddress(o.metricsListen, g); }},
             {QStringLiteral("config"), OptionKind::Value, takeConfigFile, false},
             commandLineFlag<S>(QStringLiteral("help")),
             commandLineFlag<S>(QStringLiteral("version")),
@@ -237,6 +253,22 @@ QString samePortTwice(const std::vector<ServeLine> &lines)
     return {};
 }
 
+// Each line's gateway listens on an address of its own.
+QString sameGatewayTwice(const std::vector<ServeLine> &lines)
+{
+    QHash<QString, QString> taken; // address -> the line that has it
+    for (const ServeLine &l : lines) {
+        if (l.gatewayListen.isEmpty())
+            continue;
+        if (const auto first = taken.constFind(l.gatewayListen); first != taken.constEnd())
+            return Texts::tr("线路 %1 和 %2 的网关用同一个地址 %3：每条线路须有自己的 "
+                             "gateway-listen")
+                .arg(*first, l.name, l.gatewayListen);
+        taken.insert(l.gatewayListen, l.name);
+    }
+    return {};
+}
+
 // The [line NAME] sections' options, each line starting from the service's (the defaults).
 // With sections, a line's option on the command line would be meant for which line? It is
 // refused, by name.
@@ -262,7 +294,9 @@ QString takeSections(ServeOptions &o, const QList<GivenOption> &ofLines,
         if (QString problem = lineTable().take(o.sections.back(), {g}); !problem.isEmpty())
             return problem;
     }
-    return samePortTwice(o.sections);
+    if (QString problem = samePortTwice(o.sections); !problem.isEmpty())
+        return problem;
+    return sameGatewayTwice(o.sections);
 }
 
 // The rules between options, once both the file and the command line are taken.
@@ -276,6 +310,9 @@ QString together(const ServeOptions &o, const QSet<QString> &given)
         if (o.metricsListen.isEmpty())
             return Texts::tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布");
     }
+    for (const ServeLine &l : servedLines(o))
+        if (l.gatewayListen.isEmpty() && l.gatewayAllowWrite)
+            return Texts::tr("选项 --gateway-allow-write 需要 --gateway-listen");
     if (!m.passwordFile.isEmpty() && m.user.isEmpty())
         return Texts::tr("选项 --mqtt-password-file 需要 --mqtt-user");
     if (m.certFile.isEmpty() != m.keyFile.isEmpty())
@@ -319,6 +356,20 @@ ServeArguments parseServeArguments(const QList<GivenOption> &fromFile,
     if (parsed.error.isEmpty())
         parsed.options = options;
     return parsed;
+}
+
+std::optional<ListenAddress> listenAddress(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\[([^\\]]+)\\]|([^:]+)):(\\d{1,5})$"));
+    const auto match = form.match(text);
+    const bool bracketed = match.hasMatch() && !match.captured(2).isEmpty();
+    const QHostAddress address(bracketed ? match.captured(2) : match.captured(3));
+    const int port = match.captured(4).toInt();
+    const bool family = bracketed ? address.protocol() == QAbstractSocket::IPv6Protocol
+                                  : address.protocol() == QAbstractSocket::IPv4Protocol;
+    if (!match.hasMatch() || address.isNull() || !family || port < 1 || port > kHighestTcpPort)
+        return std::nullopt;
+    return ListenAddress{address, quint16(port)};
 }
 
 std::vector<ServeLine> servedLines(const ServeOptions &options)
@@ -390,6 +441,12 @@ QString serveHelpText()
         "Prometheus:\n"
         "  --metrics-listen A:P  在 地址:端口 上提供 /metrics（如 127.0.0.1:9101；缺省不提供）\n"
         "\n"
+        "Modbus TCP 网关（给出 --gateway-listen 时启用；无登录，只放在本机或可信网络上）:\n"
+        "  --gateway-listen A:P  在 地址:端口 上把线路作为 Modbus TCP 服务提供给其他程序\n"
+        "                        （如 127.0.0.1:1502；窗口和 co2ctl 用 tcp://127.0.0.1:1502）\n"
+        "  --gateway-clients N   最多同时 N 个连接（1-1000，缺省 8）\n"
+        "  --gateway-allow-write 经网关写寄存器、改地址、读地址和广播（缺省只许读）\n"
+        "\n"
         "其他:\n"
         "  --config FILE         从 INI 文件读选项（键名即长选项名，如 mqtt-host = localhost）；\n"
         "                        命令行上的选项优先；每个 [line 名称] 段是一条线路，\n"
@@ -407,7 +464,8 @@ QString serveHelpText()
         "  0  正常停止\n"
         "  1  用法错误（选项、配置文件、密码或证书文件）\n"
         "  2  启动时无法打开串口\n"
-        "  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen 上监听\n"
+        "  7  启动时无法连接 MQTT 代理（或代理拒绝登录），或无法在 --metrics-listen\n"
+        "     或 --gateway-listen 上监听\n"
         "\n"
         "示例:\n"
         "  co2serve --port /dev/ttyUSB0 --address 1-3 --mqtt-host localhost\n"

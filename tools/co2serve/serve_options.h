@@ -4,6 +4,7 @@
 #include "line_options.h"
 #include "sensor_state.h"
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +45,10 @@ struct ServeLine
     LineOptions line; // port, baud, settings folder, function, time-out, retries, verbose
     std::vector<std::uint8_t> addresses{1};
     int intervalMs = 10000;
-    ValueRules values; // --valid-range, --warmup, --stuck-after
+    ValueRules values;     // --valid-range, --warmup, --stuck-after
+    QString gatewayListen; // "127.0.0.1:1502" or "[::1]:1502"; empty: the line is not shared
+    int gatewayClients = 8;
+    bool gatewayAllowWrite = false;
 };
 
 // co2serve's options, every value checked.
@@ -55,6 +59,15 @@ struct ServeOptions : ServeLine
     QString configFile;              // --config; empty: none
     std::vector<ServeLine> sections; // the file's [line NAME] sections, in order; empty: none
 };
+
+// Where the service listens: "127.0.0.1:9101" or "[::1]:9101", an address (not a host name)
+// and a port; nothing when the text is neither.
+struct ListenAddress
+{
+    QHostAddress address;
+    quint16 port = 0;
+};
+std::optional<ListenAddress> listenAddress(const QString &text);
 
 // The lines the service polls: the sections, or else the one line of the options.
 std::vector<ServeLine> servedLines(const ServeOptions &options);

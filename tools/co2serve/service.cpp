@@ -78,6 +78,9 @@ int Service::start()
         return exitcode::ServiceUnavailable;
     }
     for (const auto &line : lines_)
+        if (!line->listenGateway())
+            return exitcode::ServiceUnavailable;
+    for (const auto &line : lines_)
         line->sayStarted();
     if (metrics_)
         log(tr("Prometheus 指标: http://%1/metrics").arg(options_.metricsListen));

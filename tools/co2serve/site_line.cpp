@@ -1,6 +1,8 @@
 #include "site_line.h"
 
 #include "console.h"
+#include "gateway_server.h"
+#include "line/gateway_note.h"
 #include "metrics.h"
 #include "mqtt_client.h"
 #include "mqtt_payloads.h"
@@ -81,9 +83,69 @@ SiteLine::SiteLine(const ServeLine &line, const LineOutlets &outlets, QObject *p
                 out_.mqtt->publish(topic, payload, false);
             },
             [this](const QString &text) { log(text); });
+    if (!line_.gatewayListen.isEmpty())
+        makeGateway();
 }
 
-SiteLine::~SiteLine() = default;
+SiteLine::~SiteLine()
+{
+    if (!notedDevice_.isEmpty())
+        removeGatewayNote(notedDevice_);
+}
+
+void SiteLine::makeGateway()
+{
+    GatewaySettings settings;
+    settings.listen = line_.gatewayListen;
+    settings.clients = line_.gatewayClients;
+    settings.allowWrite = line_.gatewayAllowWrite;
+    settings.retries = line_.line.retries;
+    settings.verbose = out_.verbose;
+    gateway_ = std::make_unique<GatewayServer>(settings, sweep_);
+    connect(gateway_.get(), &GatewayServer::logLine, this, &SiteLine::log);
+    if (!out_.metrics)
+        return;
+    out_.metrics->addGateway(metricsLine_, GatewayServer::results());
+    out_.metrics->gatewayClients(metricsLine_, 0);
+    connect(gateway_.get(), &GatewayServer::counted, this,
+            [this](const QString &result) { out_.metrics->gatewayCounted(metricsLine_, result); });
+    connect(gateway_.get(), &GatewayServer::clientsChanged, this,
+            [this](int clients) { out_.metrics->gatewayClients(metricsLine_, clients); });
+}
+
+bool SiteLine::listenGateway()
+{
+    if (!gateway_)
+        return true;
+    QString reason;
+    if (!gateway_->listen(&reason)) {
+        log(tr("无法在 %1 上提供 Modbus TCP 网关：%2").arg(line_.gatewayListen, reason));
+        return false;
+    }
+    log(tr("Modbus TCP 网关: %1").arg(line_.gatewayListen));
+    leaveGatewayNote();
+    return true;
+}
+
+// Beside the serial port's lock: a program refused the port is told where the line is served.
+void SiteLine::leaveGatewayNote()
+{
+    if (sweep_.isNetworkLine())
+        return;
+    QString host = line_.gatewayListen.section(':', 0, -2);
+    if (host == QLatin1String("0.0.0.0"))
+        host = QStringLiteral("127.0.0.1");
+    else if (host == QLatin1String("[::]"))
+        host = QStringLiteral("[::1]");
+    const QString portName =
+        QStringLiteral("tcp://%1:%2").arg(host, line_.gatewayListen.section(':', -1));
+    QString error;
+    notedDevice_ = sweep_.devicePath();
+    if (!writeGatewayNote(notedDevice_, portName, &error)) {
+        log(tr("无法写 %1：%2").arg(gatewayNotePath(notedDevice_), error));
+        notedDevice_.clear();
+    }
+}
 
 bool SiteLine::open()
 {
@@ -113,6 +175,11 @@ void SiteLine::start()
 
 void SiteLine::stop()
 {
+    if (!notedDevice_.isEmpty())
+        removeGatewayNote(notedDevice_);
+    notedDevice_.clear();
+    if (gateway_)
+        gateway_->stop();
     sweep_.stop();
 }
 

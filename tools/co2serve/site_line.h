@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+class GatewayServer;
 class Metrics;
 class MqttClient;
 class RemoteCalibration;
@@ -52,6 +53,8 @@ class SiteLine : public QObject
     bool open();
     // The line's start said in the log, with the figures of a sweep that cannot fit its interval.
     void sayStarted();
+    // The line's gateway listening, when it has one; false with a reason said in the log.
+    bool listenGateway();
     void start();
     void stop();
     // The broker is (again) connected: what it may have lost, and the calibration topics.
@@ -73,6 +76,8 @@ class SiteLine : public QObject
     void restoreSensor(std::uint8_t address, const SensorState &state);
     void publishDiagnostics(std::uint8_t address, const SensorState &state);
     void setLineUp(bool up);
+    void makeGateway();
+    void leaveGatewayNote();
     void log(const QString &line);
 
     ServeLine line_;
@@ -86,4 +91,6 @@ class SiteLine : public QObject
     QElapsedTimer clock_;
     Sweep sweep_;
     std::unique_ptr<RemoteCalibration> calibration_; // with --mqtt-allow-write
+    std::unique_ptr<GatewayServer> gateway_;         // with --gateway-listen
+    QString notedDevice_; // the device beside whose lock the gateway's address is left
 };

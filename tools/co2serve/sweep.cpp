@@ -131,14 +131,34 @@ bool Sweep::isNetworkLine() const
     return line_->isNetwork();
 }
 
-void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done)
+QString Sweep::devicePath() const
+{
+    return line_->description();
+}
+
+void Sweep::ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done,
+                int retries, const void *owner)
 {
     if (!running_ || away_ || !line_->isOpen()) { // no line to put it on
         done(ExchangeOutcome{});
         return;
     }
-    errands_.push_back({request, std::move(done)});
-    runErrand();
+    errands_.push_back({request, std::move(done), retries, owner});
+    if (!pollDue_)
+        runErrand();
+}
+
+void Sweep::forget(const void *owner)
+{
+    const std::size_t onLine = onErrand_ ? 1 : 0; // that one's answer is awaited all the same
+    std::deque<Errand> kept;
+    for (std::size_t i = 0; i < errands_.size(); ++i) {
+        if (i < onLine || errands_[i].owner != owner)
+            kept.push_back(std::move(errands_[i]));
+        else if (pollDue_ && i < errandsBeforePoll_)
+            --errandsBeforePoll_;
+    }
+    errands_.swap(kept);
 }
 
 bool Sweep::runErrand()
@@ -146,7 +166,7 @@ bool Sweep::runErrand()
     if (errands_.empty() || exchange_.isRunning())
         return false;
     onErrand_ = true;
-    exchange_.setRetries(0);
+    exchange_.setRetries(errands_.front().retries);
     exchange_.start(errands_.front().request);
     return true;
 }
@@ -157,21 +177,42 @@ void Sweep::errandFinished(const ExchangeOutcome &outcome)
     exchange_.setRetries(settings_.retries);
     Errand errand = std::move(errands_.front());
     errands_.pop_front();
-    errand.done(outcome); // may ask again: that goes before the poll too
-    if (runErrand() || !pollDue_)
+    if (pollDue_ && errandsBeforePoll_ > 0)
+        --errandsBeforePoll_;
+    errand.done(outcome); // one asked now waits for the poll that is due
+    if (!running_ || exchange_.isRunning())
         return;
-    pollDue_ = false;
-    pollNext();
+    if (pollDue_ && errandsBeforePoll_ == 0) {
+        pollDue_ = false;
+        poll();
+        return;
+    }
+    runErrand();
+}
+
+// The errands asked so far go first; the poll then goes before any asked later.
+void Sweep::waitForErrands()
+{
+    if (pollDue_)
+        return;
+    pollDue_ = true;
+    errandsBeforePoll_ = errands_.size();
 }
 
 void Sweep::pollNext()
 {
-    if (!running_)
+    if (!running_ || pollDue_) // a poll due already goes once its errands are done
         return;
-    if (exchange_.isRunning() || runErrand()) {
-        pollDue_ = true;
+    if (exchange_.isRunning() || !errands_.empty()) {
+        waitForErrands();
+        runErrand();
         return;
     }
+    poll();
+}
+
+void Sweep::poll()
+{
     if (current_ >= polled_.size()) {
         startSweep();
         return;
@@ -212,6 +253,7 @@ void Sweep::onLost()
     exchange_.cancel();
     next_.stop();
     pollDue_ = false;
+    errandsBeforePoll_ = 0;
     if (onErrand_) {
         onErrand_ = false;
         exchange_.setRetries(settings_.retries);

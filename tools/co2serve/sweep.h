@@ -62,14 +62,22 @@ class Sweep : public QObject
     void stop();
     // Every chunk sent (true) or received (false), for --verbose.
     void setTrace(const std::function<void(bool sent, const QByteArray &bytes)> &trace);
-    // A request of someone else's, put on the line between polls, before the next poll, in the
-    // order asked, without retries (a write goes once); `done` hears how it ended, also when
-    // the line is lost meanwhile or is not there (no reply).
-    void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done);
+    // A request of someone else's, put on the line between polls, in the order asked: those
+    // asked before a poll falls due go before it, those asked later after it, so that a stream of
+    // them never holds the polls back. With `retries` (none by default: a write goes once).
+    // `done` hears how it ended, also when the line is lost meanwhile or is not there (no reply,
+    // no attempt made).
+    void ask(const RequestFrame &request, std::function<void(const ExchangeOutcome &)> done,
+             int retries = 0, const void *owner = nullptr);
+    // The errands asked for `owner` that are not on the line yet are dropped unheard: whoever
+    // asked has gone.
+    void forget(const void *owner);
     // Asked once per sweep for each address: whether this sweep polls it. Without it, every
     // address is polled every sweep.
     // Whether the line is reached over the network (reconnected with a back-off).
     bool isNetworkLine() const;
+    // The device the serial line has open (links followed).
+    QString devicePath() const;
     void setDue(const std::function<bool(std::uint8_t address)> &due) { due_ = due; }
 
   signals:
@@ -83,6 +91,8 @@ class Sweep : public QObject
     QString device() const;
     void startSweep();
     void pollNext();
+    void waitForErrands();
+    void poll();
     void endSweep();
     void onFinished(const ExchangeOutcome &outcome);
     void onLost();
@@ -113,8 +123,11 @@ class Sweep : public QObject
     {
         RequestFrame request;
         std::function<void(const ExchangeOutcome &)> done;
+        int retries = 0;
+        const void *owner = nullptr;
     };
     std::deque<Errand> errands_;
-    bool onErrand_ = false; // the exchange carries the first errand
-    bool pollDue_ = false;  // a poll waits for the errands
+    bool onErrand_ = false;             // the exchange carries the first errand
+    bool pollDue_ = false;              // a poll waits for the errands
+    std::size_t errandsBeforePoll_ = 0; // how many of them go before it
 };
