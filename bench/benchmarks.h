@@ -22,6 +22,9 @@ QString benchNetworkLine(int reads);
 QString benchDeadSensors(int seconds);
 QString benchTwoLines(int seconds);
 QString benchServeMemory(int reads);
+// A round trip through the service's gateway beside the line itself, `reads` a turn; the polls
+// while a client reads through it as fast as it can for `seconds`.
+QString benchGateway(int reads, int seconds);
 // co2ctl serve polling ten paced sensors for `reads` reads, beside mbpoll on the same line.
 QString benchServe(int reads);
 // "单次" on the window against a paced simulator, click to value, beside the wire time.

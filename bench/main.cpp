@@ -2,7 +2,7 @@
 //   co2bench [--out FILE] [--quick]
 //            [--only round-trip|polling|start-up|traffic|traffic-memory|memory|co2ctl|serve|
 //                    paced-click|scan|co2ctl-tcp|network|dead-sensors|two-lines|
-//                    serve-memory]
+//                    serve-memory|gateway]
 // --quick makes every run short, to try the program out; --only runs one benchmark, to profile it.
 
 #include "benchmarks.h"
@@ -96,6 +96,8 @@ int main(int argc, char *argv[])
         section(benchTwoLines(quick ? 5 : 30));
     if (runs("serve-memory"))
         section(benchServeMemory(quick ? 10000 : 100000));
+    if (runs("gateway"))
+        section(benchGateway(quick ? 100 : 1000, quick ? 5 : 30));
 
     if (out > 0 && out + 1 < arguments.size()) {
         QFile file(arguments[out + 1]);

@@ -4,10 +4,7 @@
 
 #include "bench_support.h"
 #include "benchmarks.h"
-#include "line/exchange.h"
-#include "line/line.h"
-#include "line/line_factory.h"
-#include "protocol/request_frames.h"
+#include "line_round_trips.h"
 #include "reading_counter.h"
 #include "serve_run.h"
 #include "support/ser2net_process.h"
@@ -15,24 +12,21 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-constexpr int kSensors = 10;
-constexpr int kBaud = 9600;
-constexpr int kTurns = 3;
-constexpr int kWarmUp = 20;
 // Between requests, longer than the request's time on a 9600 baud wire and the silence after it
 // (8 + 3.5 characters, 12 ms), which the serial line keeps before its next frame, so that only
 // the round trip itself is timed.
 constexpr int kPauseMs = 15;
+constexpr int kSensors = 10;
+constexpr int kBaud = 9600;
+constexpr int kTurns = 3;
 
 QString number(double value, int decimals = 1)
 {
@@ -42,58 +36,6 @@ QString number(double value, int decimals = 1)
 QString verdict(bool met)
 {
     return met ? "met" : "**not met**";
-}
-
-void runLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Waits for a network line to connect (a serial device is there at once).
-bool connected(Line &line)
-{
-    if (line.isConnecting()) {
-        QEventLoop loop;
-        QObject::connect(&line, &Line::opened, &loop, &QEventLoop::quit);
-        QObject::connect(&line, &Line::lost, &loop, &QEventLoop::quit);
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return line.isOpen();
-}
-
-// `count` requests for register 0 of device 1 on the line `name`, each timed from the start of
-// the exchange to its end; `lost` counts those without an answer.
-void roundTrips(const QString &name, int count, std::vector<qint64> &samples, int &lost)
-{
-    const std::unique_ptr<Line> line = makeLine(name);
-    if (!line->open(name, kBaud) || !connected(*line)) {
-        lost += count;
-        return;
-    }
-    Exchange exchange(*line, 1000, 0);
-    QEventLoop loop;
-    ExchangeOutcome last;
-    QObject::connect(&exchange, &Exchange::finished, &loop, [&](const ExchangeOutcome &outcome) {
-        last = outcome;
-        loop.quit();
-    });
-    const RequestFrame request = readRequest(1, 4, 0, 1);
-    QElapsedTimer clock;
-    for (int i = -kWarmUp; i < count; ++i) {
-        runLoopFor(kPauseMs);
-        clock.start();
-        exchange.start(request);
-        loop.exec();
-        const qint64 elapsed = clock.nsecsElapsed();
-        if (last.verdict != Verdict::Answer)
-            ++lost;
-        else if (i >= 0)
-            samples.push_back(elapsed);
-    }
-    line->close();
 }
 
 // The service's reads per second on `port` over `reads` reads, after 200 to warm up.
@@ -153,9 +95,9 @@ QString benchNetworkLine(int reads)
     std::vector<double> servedPace;
     // In turns, so that a busy spell of the machine falls on both alike.
     for (int turn = 0; turn < kTurns; ++turn) {
-        roundTrips(quick.devicePath(), reads, direct, directLost);
-        roundTrips(quickServer.url(), reads, served, servedLost);
-        roundTrips(promptServer.url(), reads, prompt, promptLost);
+        roundTrips(quick.devicePath(), reads, kPauseMs, direct, directLost);
+        roundTrips(quickServer.url(), reads, kPauseMs, served, servedLost);
+        roundTrips(promptServer.url(), reads, kPauseMs, prompt, promptLost);
         directPace.push_back(servePace(paced.devicePath(), reads));
         servedPace.push_back(servePace(pacedServer.url(), reads));
     }
