@@ -66,6 +66,7 @@ struct ServeRun
     double seconds = 0;
     double cpuPerReadUs = 0;
     double wakeUpsPerRead = 0;
+    double mainWakeUpsPerRead = 0;
     qint64 residentAtGrowthFromKiB = 0;
     qint64 residentAtEndKiB = 0;
     bool withBroker = false;
@@ -93,6 +94,7 @@ ServeRun runServe(const QString &device, int reads, bool withBroker)
     const QByteArray start = serve.metricsAfter(kWarmUpReads, deadline);
     const qint64 startCpu = cpuNsOf(pid);
     const qint64 startWakeUps = wakeUpsOf(pid);
+    const qint64 startMainWakeUps = mainThreadWakeUpsOf(pid);
     QElapsedTimer clock;
     clock.start();
     const qint64 first = pollsIn(start);
@@ -102,6 +104,7 @@ ServeRun runServe(const QString &device, int reads, bool withBroker)
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     const qint64 endCpu = cpuNsOf(pid);
     const qint64 endWakeUps = wakeUpsOf(pid);
+    const qint64 endMainWakeUps = mainThreadWakeUpsOf(pid);
     run.residentAtEndKiB = residentKiBOf(pid);
     serve.stop();
     if (start.isEmpty() || end.isEmpty()) {
@@ -112,6 +115,7 @@ ServeRun runServe(const QString &device, int reads, bool withBroker)
     run.good = goodIn(end) - goodIn(start);
     run.cpuPerReadUs = double(endCpu - startCpu) / double(run.reads) / 1000.0;
     run.wakeUpsPerRead = double(endWakeUps - startWakeUps) / double(run.reads);
+    run.mainWakeUpsPerRead = double(endMainWakeUps - startMainWakeUps) / double(run.reads);
     return run;
 }
 
@@ -225,30 +229,31 @@ QString benchServe(int reads)
         << " reads/s. On the pseudo-terminal the request arrives at once, so this line carries "
         << "at most " << number(lineRate) << " reads/s (the reply and the two silences).\n\n"
         << "| program | reads | good | wall (s) | reads/s | / wire limit | / simulated line | "
-           "CPU per read (µs) | wake-ups per read |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+           "CPU per read (µs) | wake-ups per read | of the main thread |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     const auto row = [&](const QString &label, qint64 count, qint64 good, double seconds,
-                         double cpuUs, double wakeUps) {
+                         double cpuUs, double wakeUps, double mainWakeUps) {
         const double rate = double(count) / seconds;
-        out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
+        out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
                    .arg(label)
                    .arg(count)
                    .arg(good)
                    .arg(number(seconds), number(rate), number(rate / wireRate, 2),
-                        number(rate / lineRate, 2), number(cpuUs), number(wakeUps));
+                        number(rate / lineRate, 2), number(cpuUs), number(wakeUps),
+                        number(mainWakeUps));
         return rate;
     };
     const double ourRate =
         row(published.withBroker ? "co2ctl serve, MQTT and metrics" : "co2ctl serve, metrics",
             published.reads, published.good, published.seconds, published.cpuPerReadUs,
-            published.wakeUpsPerRead);
+            published.wakeUpsPerRead, published.mainWakeUpsPerRead);
     row("co2ctl serve, metrics alone", polling.reads, polling.good, polling.seconds,
-        polling.cpuPerReadUs, polling.wakeUpsPerRead);
+        polling.cpuPerReadUs, polling.wakeUpsPerRead, polling.mainWakeUpsPerRead);
     if (theirs.failure.isEmpty())
         row("mbpoll", theirs.reads, theirs.good, theirs.seconds, theirs.cpuPerReadUs,
-            theirs.wakeUpsPerRead);
+            theirs.wakeUpsPerRead, theirs.wakeUpsPerRead);
     else
-        out << "| mbpoll | " << theirs.failure << " | | | | | | | |\n";
+        out << "| mbpoll | " << theirs.failure << " | | | | | | | | |\n";
 
     const qint64 growth = published.residentAtEndKiB - published.residentAtGrowthFromKiB;
     out << "\nResident memory of the service (the run with "

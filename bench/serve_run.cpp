@@ -88,6 +88,17 @@ qint64 wakeUpsOf(qint64 pid)
     return threadsStatusSum(pid, "voluntary_ctxt_switches:");
 }
 
+qint64 mainThreadWakeUpsOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    return 0;
+}
+
 qint64 residentKiBOf(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -38,4 +38,6 @@ qint64 goodIn(const QByteArray &metrics, const QByteArray &label = {});
 // the times it went to sleep waiting (voluntary context switches: its wake-ups).
 qint64 cpuNsOf(qint64 pid);
 qint64 wakeUpsOf(qint64 pid);
+// The wake-ups of its main thread alone, the one that polls the line.
+qint64 mainThreadWakeUpsOf(qint64 pid);
 qint64 residentKiBOf(qint64 pid);
