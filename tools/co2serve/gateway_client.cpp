@@ -7,6 +7,7 @@ GatewayClient::GatewayClient(QTcpSocket *socket, bool allowWrite, QObject *paren
     : QObject(parent), socket_(socket), allowWrite_(allowWrite)
 {
     socket_->setParent(this);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); // an answer goes out at once
     const QHostAddress address = socket_->peerAddress();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())
