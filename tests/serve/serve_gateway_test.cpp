@@ -5,6 +5,7 @@
 #include "line/gateway_note.h"
 #include "protocol/mbap.h"
 #include "protocol/request_frames.h"
+#include "support/loop_watch.h"
 #include "support/pymodbus_server.h"
 #include "support/required_part.h"
 #include "support/serve_support.h"
@@ -520,9 +521,11 @@ void TestServeGateway::manyClientsAtOnceWhileThePollsGoOn()
     for (const auto &c : all)
         QCOMPARE(c->wrong, 0);
     const long endKb = residentKb(rig.serve().pid());
-    QVERIFY2(
-        halfwayKb > 0 && endKb - halfwayKb < 1024,
-        qPrintable(QStringLiteral("%1 kB halfway, %2 kB at the end").arg(halfwayKb).arg(endKb)));
+    // The sanitizers' build holds freed memory back on purpose; the normal build holds the bound.
+    if (!sanitizedBuild())
+        QVERIFY2(halfwayKb > 0 && endKb - halfwayKb < 1024,
+                 qPrintable(
+                     QStringLiteral("%1 kB halfway, %2 kB at the end").arg(halfwayKb).arg(endKb)));
     // A poll waits for at most the 40 requests on the way when it fell due, so a sweep of the
     // three takes at most the interval, the muted one's time-out and 3 x 41 requests; half of
     // what that allows is asked for. A client asking without pause must not hold them back.
