@@ -100,3 +100,13 @@ void clickRoundTrips(MainWindow &window, int warmUp, int count, std::vector<qint
             samples.push_back(elapsed);
     }
 }
+
+QString number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString verdict(bool met)
+{
+    return met ? "met" : "**not met**";
+}

@@ -11,6 +11,10 @@
 
 constexpr int kBenchPort = 5;
 
+// A figure for the results, with `decimals` after the point; a goal's verdict.
+QString number(double value, int decimals = 1);
+QString verdict(bool met);
+
 // Median and 99th percentile of a set of durations, in microseconds.
 struct Spread
 {

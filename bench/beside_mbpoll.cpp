@@ -88,11 +88,6 @@ QString ratio(double ours, double theirs)
     return theirs > 0 ? QString::number(ours / theirs, 'f', 2) : QString("–");
 }
 
-QString verdict(bool met)
-{
-    return met ? "met" : "**not met**";
-}
-
 } // namespace
 
 QString benchBesideMbpoll(int runs, int loopReads)

@@ -23,16 +23,6 @@ constexpr int kPauseMs = 15; // more than a request's time on a 9600 baud wire a
 constexpr int kSensors = 10;
 constexpr int kIntervalMs = 1000;
 
-QString number(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-QString verdict(bool met)
-{
-    return met ? "met" : "**not met**";
-}
-
 QString gatewayUrl(int port)
 {
     return QStringLiteral("tcp://127.0.0.1:%1").arg(port);

@@ -28,16 +28,6 @@ constexpr int kSensors = 10;
 constexpr int kBaud = 9600;
 constexpr int kTurns = 3;
 
-QString number(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-QString verdict(bool met)
-{
-    return met ? "met" : "**not met**";
-}
-
 // The service's reads per second on `port` over `reads` reads, after 200 to warm up.
 double servePace(const QString &port, int reads)
 {

@@ -170,11 +170,6 @@ MbpollRun runMbpoll(const QString &mbpoll, const QString &device)
     return result;
 }
 
-QString number(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 } // namespace
 
 QString benchServe(int reads)

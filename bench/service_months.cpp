@@ -32,16 +32,6 @@ struct Pace
     double rate() const { return seconds > 0 ? double(good) / seconds : 0; }
 };
 
-QString number(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-QString verdict(bool met)
-{
-    return met ? "met" : "**not met**";
-}
-
 QString ratio(double ours, double theirs)
 {
     return theirs > 0 ? number(ours / theirs, 3) : QString("–");
