@@ -1890,8 +1890,8 @@ as &quot;-- &quot; lines (with --quiet too). SIGINT or SIGTERM ends it and remov
         <translation>option --%1 needs --mqtt-host</translation>
     </message>
     <message>
-        <source>缺少 --mqtt-host 或 --metrics-listen：读数无处发布</source>
-        <translation>--mqtt-host or --metrics-listen is missing: the readings would go nowhere</translation>
+        <source>缺少 --mqtt-host、--metrics-listen 或 --gateway-listen：服务无事可做</source>
+        <translation>--mqtt-host, --metrics-listen or --gateway-listen is missing: the service would have nothing to do</translation>
     </message>
     <message>
         <source>选项 --mqtt-password-file 需要 --mqtt-user</source>
@@ -1999,6 +1999,7 @@ Modbus TCP 网关（给出 --gateway-listen 时启用；无登录，只放在本
   --gateway-listen A:P  在 地址:端口 上把线路作为 Modbus TCP 服务提供给其他程序
                         （如 127.0.0.1:1502；窗口和 co2ctl 用 tcp://127.0.0.1:1502）
   --gateway-clients N   最多同时 N 个连接（1-1000，缺省 8）
+  --gateway-idle-timeout S  关闭 S 秒（1-3600，缺省 60）无请求的连接
   --gateway-allow-write 经网关写寄存器、改地址、读地址和广播（缺省只许读）
 
 其他:
@@ -2087,6 +2088,8 @@ trusted network):
                         programs (such as 127.0.0.1:1502; the window and co2ctl use
                         tcp://127.0.0.1:1502)
   --gateway-clients N   at most N connections at once (1-1000, default 8)
+  --gateway-idle-timeout S  close a connection that asked nothing for S seconds (1-3600,
+                        default 60)
   --gateway-allow-write allow register writes, the address change and read and broadcasts
                         through the gateway (reads only by default)
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -223,6 +224,8 @@ class GatewayRig
             serve_.stop(SIGTERM);
     }
 
+    int intervalMs = 200;
+
     bool start(const QStringList &extra, bool network = false)
     {
         const QStringList sensors{"--address",      "1-3",
@@ -237,13 +240,13 @@ class GatewayRig
         } else if (!sim_.start(dir_.path(), 1, sensors)) {
             return false;
         }
-        return serve_.start(line +
-                            QStringList{"--address", "1-3", "--interval", "200", "--timeout", "100",
-                                        "--metrics-listen",
-                                        QStringLiteral("127.0.0.1:%1").arg(metricsPort_),
-                                        "--gateway-listen",
-                                        QStringLiteral("127.0.0.1:%1").arg(gatewayPort_)} +
-                            extra) &&
+        return serve_.start(
+                   line +
+                   QStringList{"--address", "1-3", "--interval", QString::number(intervalMs),
+                               "--timeout", "100", "--metrics-listen",
+                               QStringLiteral("127.0.0.1:%1").arg(metricsPort_), "--gateway-listen",
+                               QStringLiteral("127.0.0.1:%1").arg(gatewayPort_)} +
+                   extra) &&
                serve_.waitForLine("地址 1 在线");
     }
     QString dir() const { return dir_.path(); }
@@ -274,8 +277,10 @@ class TestServeGateway : public QObject
     void misbehavingClients_data();
     void misbehavingClients();
     void connectionsBeyondTheLimit();
+    void idleConnectionsAreClosed();
     void queueOfOneClientIsBounded();
     void clientGoneWhileItsRequestIsOnTheLine();
+    void requestsFillTheLineBetweenSweeps();
     void manyClientsAtOnceWhileThePollsGoOn();
     void co2ctlThroughTheGateway();
     void gatewayAddressTaken();
@@ -383,6 +388,39 @@ void TestServeGateway::misbehavingClients()
     verifyStillServing();
 }
 
+// With --gateway-idle-timeout 1: a connection that asks nothing is closed after a second; one
+// that asks now and then, or that waits for its answers, is not.
+void TestServeGateway::idleConnectionsAreClosed()
+{
+    GatewayRig rig;
+    QVERIFY2(rig.start({"--gateway-idle-timeout", "1"}), qPrintable(rig.log()));
+    TcpClient silent;
+    QVERIFY(silent.connectTo("127.0.0.1", rig.port()));
+    QElapsedTimer opened;
+    opened.start();
+    TcpClient asking;
+    QVERIFY(asking.connectTo("127.0.0.1", rig.port()));
+    for (std::uint16_t t = 1; t <= 4; ++t) { // one read every 600 ms
+        QVERIFY(asking.write(readFrame(t, 1)));
+        QCOMPARE(repliesIn(asking.read(kMbapAnswerLength, 5000)), (std::map<int, int>{{t, 0}}));
+        QTest::qWait(600);
+    }
+    QVERIFY(silent.waitForClose(1000));
+    QVERIFY2(opened.elapsed() >= 900, qPrintable(QString::number(opened.elapsed())));
+
+    // 16 requests to the muted sensor: 1.6 s of time-outs with answers owed, then silence.
+    TcpClient waiting;
+    QVERIFY(waiting.connectTo("127.0.0.1", rig.port()));
+    QByteArray requests;
+    for (int t = 1; t <= 16; ++t)
+        requests += readFrame(std::uint16_t(t), kMutedUnit);
+    QVERIFY(waiting.write(requests));
+    const std::map<int, int> answers = repliesIn(waiting.read(16 * kMbapExceptionLength, 10000));
+    QCOMPARE(answers.size(), std::size_t(16));
+    QCOMPARE(answers.at(16), 0x0B);
+    QVERIFY(waiting.waitForClose(3000));
+}
+
 void TestServeGateway::connectionsBeyondTheLimit()
 {
     std::vector<std::unique_ptr<TcpClient>> held;
@@ -446,6 +484,33 @@ void TestServeGateway::clientGoneWhileItsRequestIsOnTheLine()
     verifyStillServing();
     QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(gatewayClients(shared_->metricsPort()), 0, 5000);
+}
+
+// Between sweeps the line is the clients': a request asked while the sweep's last poll is on the
+// line (the muted sensor's, a whole time-out) goes once that poll ends, not at the next sweep.
+void TestServeGateway::requestsFillTheLineBetweenSweeps()
+{
+    GatewayRig rig;
+    rig.intervalMs = 3000;
+    QVERIFY2(rig.start({}), qPrintable(rig.log()));
+    TcpClient client;
+    QVERIFY(client.connectTo("127.0.0.1", rig.port()));
+    QElapsedTimer running;
+    running.start();
+    qint64 longestMs = 0;
+    int answers = 0;
+    for (std::uint16_t t = 1; running.elapsed() < 4000; ++t) { // across a sweep's end or two
+        QElapsedTimer asked;
+        asked.start();
+        QVERIFY(client.write(readFrame(t, 1)));
+        const QByteArray reply = client.read(kMbapAnswerLength, 5000);
+        QCOMPARE(repliesIn(reply), (std::map<int, int>{{t, 0}}));
+        longestMs = std::max(longestMs, asked.elapsed());
+        ++answers;
+    }
+    // A sweep takes a few hundred ms (the muted sensor's time-out); the next is 3 s away.
+    QVERIFY2(longestMs < 1500,
+             qPrintable(QStringLiteral("%1 ms for one answer of %2").arg(longestMs).arg(answers)));
 }
 
 // 20 clients, each 200 reads with two on the way at a time: every answer to its own client and

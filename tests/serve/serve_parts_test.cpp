@@ -49,7 +49,14 @@ QString described(const ServeOptions &o)
                            .arg(o.values.highest)
                            .arg(o.values.warmupS)
                            .arg(o.values.stuckAfter),
-                       "payload=" + QString(m.jsonPayload ? "json" : "plain")}
+                       "payload=" + QString(m.jsonPayload ? "json" : "plain"),
+                       "gateway=" + (o.gatewayListen.isEmpty()
+                                         ? QStringLiteral("off")
+                                         : QStringLiteral("%1/%2/%3%4")
+                                               .arg(o.gatewayListen)
+                                               .arg(o.gatewayClients)
+                                               .arg(o.gatewayIdleSeconds)
+                                               .arg(o.gatewayAllowWrite ? "/write" : ""))}
         .join('|');
 }
 
@@ -59,7 +66,7 @@ QString defaults(const QString &changes)
     QString line = QStringLiteral("addresses=1|interval=10000|timeout=1000|baud=0|"
                                   "broker=localhost:1883|qos=1|topic=co2panel/box|"
                                   "ha=homeassistant|client=co2ctl-co2panel_box|tls=0|metrics=off|"
-                                  "values=1-65534/0/0|payload=plain");
+                                  "values=1-65534/0/0|payload=plain|gateway=off");
     for (const QString &change : changes.split('|', Qt::SkipEmptyParts))
         line.replace(QRegularExpression("(^|\\|)" + change.section('=', 0, 0) + "=[^|]*"),
                      "\\1" + change);
@@ -177,6 +184,12 @@ void TestServeParts::options_data()
         << broker + QStringList{"--valid-range=0-0"} << defaults("values=0-0/0/0");
     QTest::newRow("json payload") << broker + QStringList{"--mqtt-payload", "json"}
                                   << defaults("payload=json");
+    QTest::newRow("a gateway alone") << QStringList{"--gateway-listen", "127.0.0.1:1502"}
+                                     << defaults("broker=:1883|gateway=127.0.0.1:1502/8/60");
+    QTest::newRow("gateway clients, idle time-out, writes")
+        << QStringList{"--gateway-listen",       "[::1]:1502", "--gateway-clients",    "2",
+                       "--gateway-idle-timeout", "5",          "--gateway-allow-write"}
+        << defaults("broker=:1883|gateway=[::1]:1502/2/5/write");
 }
 
 void TestServeParts::options()
@@ -194,7 +207,8 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
     QTest::addColumn<QString>("error"); // a part of the one line
     const QStringList broker{"--mqtt-host", "localhost"};
 
-    QTest::newRow("nowhere to publish") << QStringList{} << "缺少 --mqtt-host 或 --metrics-listen";
+    QTest::newRow("nothing to do")
+        << QStringList{} << "缺少 --mqtt-host、--metrics-listen 或 --gateway-listen";
     QTest::newRow("password on the command line")
         << broker + QStringList{"--mqtt-password", "secret"} << "密码不从命令行或配置文件读取";
     QTest::newRow("password after =")
@@ -246,6 +260,13 @@ void TestServeParts::badUsageNamesWhatIsWrong_data()
     QTest::newRow("no gateway clients")
         << broker + QStringList{"--gateway-listen", "127.0.0.1:1502", "--gateway-clients", "0"}
         << "--gateway-clients";
+    QTest::newRow("gateway idle for no time")
+        << broker + QStringList{"--gateway-listen", "127.0.0.1:1502", "--gateway-idle-timeout", "0"}
+        << "--gateway-idle-timeout";
+    QTest::newRow("gateway idle for over an hour")
+        << broker +
+               QStringList{"--gateway-listen", "127.0.0.1:1502", "--gateway-idle-timeout", "3601"}
+        << "--gateway-idle-timeout";
     QTest::newRow("range backwards")
         << broker + QStringList{"--valid-range", "2000-400"} << "--valid-range 的值 \"2000-400\"";
     QTest::newRow("range beyond a register")

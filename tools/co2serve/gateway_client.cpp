@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-GatewayClient::GatewayClient(QTcpSocket *socket, bool allowWrite, QObject *parent)
-    : QObject(parent), socket_(socket), allowWrite_(allowWrite)
+GatewayClient::GatewayClient(QTcpSocket *socket, bool allowWrite, int idleMs, QObject *parent)
+    : QObject(parent), socket_(socket), allowWrite_(allowWrite), idleMs_(idleMs)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); // an answer goes out at once
@@ -17,12 +17,12 @@ GatewayClient::GatewayClient(QTcpSocket *socket, bool allowWrite, QObject *paren
     connect(&idle_, &QTimer::timeout, this, &GatewayClient::onIdle);
     connect(socket_, &QTcpSocket::readyRead, this, &GatewayClient::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &GatewayClient::close);
-    idle_.start(IdleMs);
+    idle_.start(idleMs_);
 }
 
 void GatewayClient::onReadyRead()
 {
-    idle_.start(IdleMs);
+    idle_.start(idleMs_);
     buffer_.append(socket_->readAll());
     while (!closing_) {
         const GatewayRequest request = takeGatewayRequest(buffer_, allowWrite_);
@@ -51,7 +51,7 @@ void GatewayClient::answer(const QByteArray &frame, bool owed)
 void GatewayClient::onIdle()
 {
     if (waiting_ > 0)
-        idle_.start(IdleMs);
+        idle_.start(idleMs_);
     else
         close();
 }

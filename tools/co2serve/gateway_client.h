@@ -10,18 +10,17 @@
 class QTcpSocket;
 
 // One connection to the gateway: takes the requests out of what the client sends, each checked
-// whole, and writes the answers back on this connection alone. Closed when idle for IdleMs with
-// nothing waiting, or at the first request that is not one we take.
+// whole, and writes the answers back on this connection alone. Closed when idle for `idleMs`
+// with nothing waiting, or at the first request that is not one we take.
 class GatewayClient : public QObject
 {
     Q_OBJECT
 
   public:
-    static constexpr int IdleMs = 60000;
     // The requests a client may have waiting for the line; one more is answered "busy".
     static constexpr int MostWaiting = 16;
 
-    GatewayClient(QTcpSocket *socket, bool allowWrite, QObject *parent = nullptr);
+    GatewayClient(QTcpSocket *socket, bool allowWrite, int idleMs, QObject *parent = nullptr);
 
     // "127.0.0.1:40123", "[::1]:40123"
     QString peerName() const { return peer_; }
@@ -43,6 +42,7 @@ class GatewayClient : public QObject
 
     QTcpSocket *socket_;
     bool allowWrite_;
+    int idleMs_;
     QString peer_;
     QByteArray buffer_;
     int waiting_ = 0;

@@ -89,7 +89,7 @@ void GatewayServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        auto *client = new GatewayClient(socket, settings_.allowWrite, this);
+        auto *client = new GatewayClient(socket, settings_.allowWrite, settings_.idleMs, this);
         clients_.insert(client);
         connect(client, &GatewayClient::asked, this,
                 [this, client](const GatewayRequest &r) { onAsked(client, r); });

@@ -17,6 +17,7 @@ struct GatewaySettings
 {
     QString listen; // "127.0.0.1:1502" or "[::1]:1502"; empty: no gateway
     int clients = 8;
+    int idleMs = 60000; // a connection with nothing asked for so long is closed
     bool allowWrite = false;
     int retries = 0; // a read's, as the polls'; a write goes once
     bool verbose = false;

@@ -8,6 +8,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLowestInterval = 10;
@@ -17,6 +19,7 @@ constexpr int kHighestReading = 65535;
 constexpr int kLongestWarmupS = 86400;
 constexpr int kMostStuckReadings = 1000000;
 constexpr int kMostGatewayClients = 1000;
+constexpr int kLongestGatewayIdle = 3600; // s
 
 // What only means something with a broker.
 const QStringList kBrokerOnly = {
@@ -170,6 +173,8 @@ OptionList<ServeLine> gatewayOptions()
          [](L &l, const GivenOption &g) { return takeListenAddress(l.gatewayListen, g); }},
         wholeNumberOption<L>(QStringLiteral("gateway-clients"), 1, kMostGatewayClients,
                              &L::gatewayClients),
+        wholeNumberOption<L>(QStringLiteral("gateway-idle-timeout"), 1, kLongestGatewayIdle,
+                             &L::gatewayIdleSeconds),
         {QStringLiteral("gateway-allow-write"), OptionKind::Flag,
          [](L &l, const GivenOption &) {
              l.gatewayAllowWrite = true;
@@ -307,8 +312,13 @@ QString together(const ServeOptions &o, const QSet<QString> &given)
         for (const QString &name : kBrokerOnly)
             if (given.contains(name))
                 return Texts::tr("选项 --%1 需要 --mqtt-host").arg(name);
-        if (o.metricsListen.isEmpty())
-            return Texts::tr("缺少 --mqtt-host 或 --metrics-listen：读数无处发布");
+        const std::vector<ServeLine> lines = servedLines(o);
+        const bool shared = std::any_of(lines.begin(), lines.end(), [](const ServeLine &l) {
+            return !l.gatewayListen.isEmpty();
+        });
+        if (o.metricsListen.isEmpty() && !shared)
+            return Texts::tr(
+                "缺少 --mqtt-host、--metrics-listen 或 --gateway-listen：服务无事可做");
     }
     for (const ServeLine &l : servedLines(o))
         if (l.gatewayListen.isEmpty() && l.gatewayAllowWrite)
@@ -445,6 +455,7 @@ QString serveHelpText()
         "  --gateway-listen A:P  在 地址:端口 上把线路作为 Modbus TCP 服务提供给其他程序\n"
         "                        （如 127.0.0.1:1502；窗口和 co2ctl 用 tcp://127.0.0.1:1502）\n"
         "  --gateway-clients N   最多同时 N 个连接（1-1000，缺省 8）\n"
+        "  --gateway-idle-timeout S  关闭 S 秒（1-3600，缺省 60）无请求的连接\n"
         "  --gateway-allow-write 经网关写寄存器、改地址、读地址和广播（缺省只许读）\n"
         "\n"
         "其他:\n"

@@ -48,6 +48,7 @@ struct ServeLine
     ValueRules values;     // --valid-range, --warmup, --stuck-after
     QString gatewayListen; // "127.0.0.1:1502" or "[::1]:1502"; empty: the line is not shared
     int gatewayClients = 8;
+    int gatewayIdleSeconds = 60;
     bool gatewayAllowWrite = false;
 };
 

@@ -98,6 +98,7 @@ void SiteLine::makeGateway()
     GatewaySettings settings;
     settings.listen = line_.gatewayListen;
     settings.clients = line_.gatewayClients;
+    settings.idleMs = line_.gatewayIdleSeconds * 1000;
     settings.allowWrite = line_.gatewayAllowWrite;
     settings.retries = line_.line.retries;
     settings.verbose = out_.verbose;

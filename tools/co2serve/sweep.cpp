@@ -236,8 +236,10 @@ void Sweep::onFinished(const ExchangeOutcome &outcome)
     if (current_ < polled_.size())
         next_.start(0);
     emit polled(pollOf(address, outcome));
-    if (current_ >= polled_.size())
+    if (current_ >= polled_.size()) {
         endSweep();
+        runErrand(); // one asked during the last poll has the line until the next sweep
+    }
 }
 
 // The next sweep waits for its time; one that overran starts at once.
