@@ -51,17 +51,40 @@ QString PymodbusServer::missing()
     return {};
 }
 
+QString PymodbusServer::version()
+{
+    QProcess ask;
+    ask.start(kPython, {"-c", "import pymodbus; print(pymodbus.__version__)"});
+    if (!ask.waitForFinished(kStartTimeoutMs))
+        return {};
+    return QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed();
+}
+
 bool PymodbusServer::start(const QList<ModbusUnit> &units)
 {
-    if (isRunning())
-        return false;
     QJsonObject table;
     for (const ModbusUnit &unit : units)
         table.insert(QString::number(unit.unit),
                      QJsonObject{{"holding", values(unit.holding)}, {"input", values(unit.input)}});
-    process_.start(kPython,
-                   {QStringLiteral(PYMODBUS_SERVER_SCRIPT), QString::number(port_),
-                    QString::fromUtf8(QJsonDocument(table).toJson(QJsonDocument::Compact))});
+    return launch(QStringLiteral(PYMODBUS_SERVER_SCRIPT),
+                  {QString::fromUtf8(QJsonDocument(table).toJson(QJsonDocument::Compact))});
+}
+
+bool PymodbusServer::startForwarder(const QString &device, int baud, const QList<int> &units)
+{
+    QStringList list;
+    for (int unit : units)
+        list << QString::number(unit);
+    return launch(QStringLiteral(PYMODBUS_FORWARDER_SCRIPT),
+                  {device, QString::number(baud), list.join(',')});
+}
+
+// Runs the script on our port; returns once it accepts connections.
+bool PymodbusServer::launch(const QString &script, const QStringList &arguments)
+{
+    if (isRunning())
+        return false;
+    process_.start(kPython, QStringList{script, QString::number(port_)} + arguments);
     if (!process_.waitForStarted(kStartTimeoutMs))
         return false;
     const QByteArray ready = "listening on " + QByteArray::number(port_);
