@@ -177,7 +177,7 @@ QString benchGateway(int reads, int seconds)
         out << "The line answers " << number(rates.ours)
             << " reads/s to a client that has it alone (below); the polls and the client's reads "
                "together take "
-            << number(used) << " of that. Goal: the client's reads fill the line's idle time "
+            << number(used, 3) << " of that. Goal: the client's reads fill the line's idle time "
             << "(at least 0.95): " << verdict(used >= 0.95) << ".\n\n";
     }
     out << "### Beside a peer gateway\n\n";
