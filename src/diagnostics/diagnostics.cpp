@@ -17,6 +17,7 @@ Diagnostics::Diagnostics(PendingRequests &pending, CommControl &comm, QWidget *w
       statusLine_(new StatusLine(window))
 {
     recorder_.listenTo(pending);
+    recorder_.setNetworkForm([&comm](const QByteArray &frame) { return comm.networkForm(frame); });
     connect(&recorder_, &TrafficRecorder::outcomeChanged, this, &Diagnostics::showState);
     connect(&recorder_, &TrafficRecorder::recorded, &log_,
             [this](const TrafficRecord &record) { log_.append(recordLine(record)); });

@@ -16,6 +16,11 @@ TrafficRecord::Direction directionOf(const Judgement &j)
     return j.atTimeout ? TrafficRecord::Direction::Event : TrafficRecord::Direction::In;
 }
 
+QByteArray shownBytes(const Judgement &j, const QByteArray &shown)
+{
+    return shown.isEmpty() ? j.bytes : shown;
+}
+
 QString directionText(TrafficRecord::Direction direction)
 {
     switch (direction) {
@@ -50,23 +55,37 @@ void TrafficRecorder::listenTo(PendingRequests &pending)
 {
     connect(&pending, &PendingRequests::judged, this,
             [this](const Judgement &j, const QDateTime &at) {
-                hear({Heard::Kind::Window, j, at});
+                hear({Heard::Kind::Window, j, at, {}});
             });
     connect(&pending, &PendingRequests::deviceLost, this, [this](const QDateTime &at) {
-        hear({Heard::Kind::Lost, {}, at});
+        hear({Heard::Kind::Lost, {}, at, {}});
     });
     connect(&pending, &PendingRequests::portReopened, this, [this](const QDateTime &at) {
-        hear({Heard::Kind::Reopened, {}, at});
+        hear({Heard::Kind::Reopened, {}, at, {}});
     });
+}
+
+void TrafficRecorder::setNetworkForm(std::function<QByteArray(const QByteArray &)> networkForm)
+{
+    networkForm_ = std::move(networkForm);
 }
 
 void TrafficRecorder::hearScan(const Judgement &judgement, const QDateTime &at)
 {
-    hear({Heard::Kind::Scan, judgement, at});
+    hear({Heard::Kind::Scan, judgement, at, {}});
 }
 
 void TrafficRecorder::hear(Heard heard)
 {
+    // The network form is the line's now: by the time the record takes it, a newer request
+    // may be on its way. A frame cut short at a time-out stays as it came.
+    const bool frame = heard.kind == Heard::Kind::Window || heard.kind == Heard::Kind::Scan;
+    if (frame && networkForm_ && !heard.judgement.bytes.isEmpty() &&
+        directionOf(heard.judgement) != TrafficRecord::Direction::Event) {
+        QByteArray shown = networkForm_(heard.judgement.bytes);
+        if (shown != heard.judgement.bytes)
+            heard.shown = std::move(shown);
+    }
     if (heard_.empty())
         QMetaObject::invokeMethod(this, &TrafficRecorder::takeHeard, Qt::QueuedConnection);
     heard_.push_back(std::move(heard));
@@ -77,17 +96,17 @@ void TrafficRecorder::takeHeard()
     const std::vector<Heard> heard = std::exchange(heard_, {});
     for (const Heard &h : heard) {
         switch (h.kind) {
-        case Heard::Kind::Window: take(h.judgement, h.at); break;
-        case Heard::Kind::Scan: takeScan(h.judgement, h.at); break;
+        case Heard::Kind::Window: take(h.judgement, h.at, h.shown); break;
+        case Heard::Kind::Scan: takeScan(h.judgement, h.at, h.shown); break;
         case Heard::Kind::Lost: deviceLost(h.at); break;
         case Heard::Kind::Reopened: portReopened(h.at); break;
         }
     }
 }
 
-void TrafficRecorder::take(const Judgement &j, const QDateTime &at)
+void TrafficRecorder::take(const Judgement &j, const QDateTime &at, const QByteArray &shown)
 {
-    emit recorded(TrafficRecord{at, directionOf(j), j.bytes, judgementMeaning(j)});
+    emit recorded(TrafficRecord{at, directionOf(j), shownBytes(j, shown), judgementMeaning(j)});
     counts_.add(j);
     if (const auto outcome = outcomeText(j))
         lastOutcome_ = *outcome;
@@ -96,9 +115,9 @@ void TrafficRecorder::take(const Judgement &j, const QDateTime &at)
     emit outcomeChanged();
 }
 
-void TrafficRecorder::takeScan(const Judgement &j, const QDateTime &at)
+void TrafficRecorder::takeScan(const Judgement &j, const QDateTime &at, const QByteArray &shown)
 {
-    emit recorded(TrafficRecord{at, directionOf(j), j.bytes, scanMeaning(j)});
+    emit recorded(TrafficRecord{at, directionOf(j), shownBytes(j, shown), scanMeaning(j)});
 }
 
 void TrafficRecorder::deviceLost(const QDateTime &at)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class PendingRequests;
@@ -42,14 +43,18 @@ class TrafficRecorder : public QObject
     // Hears every verdict, the device's loss and the port's reopening; each is taken once the
     // event that brought it is over, so that the record never delays a request or the reply shown.
     void listenTo(PendingRequests &pending);
+    // How a frame of the newest exchange went on the network, for the record's bytes: the
+    // line's, as it is at the moment a verdict is reached. Without it the frame is recorded.
+    void setNetworkForm(std::function<QByteArray(const QByteArray &)> networkForm);
     // A verdict of a bus scan's exchange, heard in turn with the window's: it goes into the record
     // only, marked as the scan's; the counts, the outcome and the readings are the window's
     // requests' alone.
     void hearScan(const Judgement &judgement, const QDateTime &at);
 
-    // The same at once, for tests.
-    void take(const Judgement &judgement, const QDateTime &at);
-    void takeScan(const Judgement &judgement, const QDateTime &at);
+    // The same at once, for tests; `shown` are the bytes recorded when they differ from the
+    // judgement's.
+    void take(const Judgement &judgement, const QDateTime &at, const QByteArray &shown = {});
+    void takeScan(const Judgement &judgement, const QDateTime &at, const QByteArray &shown = {});
     void deviceLost(const QDateTime &at);
     void portReopened(const QDateTime &at);
 
@@ -73,10 +78,12 @@ class TrafficRecorder : public QObject
         Kind kind = Kind::Window;
         Judgement judgement; // of a window's or a scan's request
         QDateTime at;
+        QByteArray shown; // its bytes as they went on the network, when they differ
     };
     void hear(Heard heard);
     void takeHeard();
 
+    std::function<QByteArray(const QByteArray &)> networkForm_;
     std::vector<Heard> heard_; // not taken yet
     LineCounts counts_;
     QString lastOutcome_;

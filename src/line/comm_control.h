@@ -73,6 +73,9 @@ class CommControl : public QObject
     // The port leads to a network address (no baud rate of ours), and is still connecting.
     virtual bool isNetworkPort() const { return false; }
     virtual bool isConnecting() const { return false; }
+    // A whole frame of the newest request's exchange as it went on the network (an MBAP frame on
+    // a Modbus TCP port); the frame itself on a port that carries RTU frames.
+    virtual QByteArray networkForm(const QByteArray &frame) const { return frame; }
 
   signals:
     void OnComm();

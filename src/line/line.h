@@ -41,6 +41,9 @@ class Line : public QObject
     // Whether `sent` and `received` carry the RTU frames themselves; false where the network
     // frames them otherwise (Modbus TCP). `heard` is the RTU form either way.
     virtual bool carriesRtuFrames() const { return true; }
+    // A whole RTU frame of the newest request's exchange (the request, or a reply heard for it)
+    // as it went on the network: the frame itself where the line carries RTU frames.
+    virtual QByteArray networkForm(const QByteArray &rtuFrame) const { return rtuFrame; }
 
     // Where the last open led (a device, a network address).
     virtual QString description() const = 0;

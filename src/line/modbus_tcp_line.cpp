@@ -1,6 +1,7 @@
 #include "modbus_tcp_line.h"
 
 #include "protocol/mbap.h"
+#include "protocol/modbus.h"
 
 #include <algorithm>
 
@@ -9,6 +10,13 @@ QByteArray ModbusTcpLine::outgoing(const QByteArray &frame)
     RequestFrame request{};
     std::copy_n(frame.begin(), std::min(frame.size(), qsizetype(request.size())), request.begin());
     return mbap::requestFrame(request, ++transaction_);
+}
+
+QByteArray ModbusTcpLine::networkForm(const QByteArray &rtuFrame) const
+{
+    if (rtuFrame.size() <= modbus::CrcLength)
+        return rtuFrame;
+    return mbap::replyFrame(transaction_, rtuFrame.chopped(modbus::CrcLength));
 }
 
 void ModbusTcpLine::incoming(const QByteArray &bytes)

@@ -15,6 +15,9 @@ class ModbusTcpLine : public NetworkLine
     using NetworkLine::NetworkLine;
 
     bool carriesRtuFrames() const override { return false; }
+    // Its MBAP frame under the newest request's transaction id (a reply under any other is
+    // never heard).
+    QByteArray networkForm(const QByteArray &rtuFrame) const override;
 
   protected:
     QByteArray outgoing(const QByteArray &frame) override;

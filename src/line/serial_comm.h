@@ -65,6 +65,10 @@ class SerialComm : public CommControl
     QString deviceName() const override { return line_->description(); }
     bool isNetworkPort() const override { return line_->isNetwork(); }
     bool isConnecting() const override { return line_->isConnecting(); }
+    QByteArray networkForm(const QByteArray &frame) const override
+    {
+        return line_->networkForm(frame);
+    }
     OpenFailure openFailure() const { return openFailure_; }
     QString openFailureReason() const override;
 

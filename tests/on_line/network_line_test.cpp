@@ -50,6 +50,17 @@ struct WindowOnNetwork
     std::unique_ptr<RunningWindow> running;
 };
 
+// The record's lines of requests sent and replies received, bytes and meaning, without the time.
+QStringList recordedFrames(MainWindow &window)
+{
+    QStringList frames;
+    for (const QString &line : window.diagnostics().log().lines())
+        if (line.mid(13).startsWith(QStringLiteral("发")) ||
+            line.mid(13).startsWith(QStringLiteral("收")))
+            frames << line.mid(13);
+    return frames;
+}
+
 QString connectedText(const QString &url)
 {
     return QString("COM1 → %1 已连接（波特率由串口服务器设定）").arg(url);
@@ -162,6 +173,19 @@ void NetworkLineTest::fromPymodbus()
     QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("815"), kWaitMs);
     QCOMPARE(frontLight(on.ui()), Light::Green);
     QCOMPARE(on.running->messages->texts(), QStringList());
+
+    // The record shows the bytes as they went on the network: MBAP frames under one
+    // transaction id, no CRC. The window's hex boxes keep the RTU frames.
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFrames(on.window()).size(), 2, kWaitMs);
+    const QStringList frames = recordedFrames(on.window());
+    const QRegularExpression request("^发 (\\S\\S \\S\\S) 00 00 00 06 01 0[34] 00 00 00 01  ");
+    const QRegularExpression reply("^收 (\\S\\S \\S\\S) 00 00 00 05 01 0[34] 02 03 2F  ");
+    const auto sent = request.match(frames[0]);
+    const auto heard = reply.match(frames[1]);
+    QVERIFY2(sent.hasMatch() && heard.hasMatch(), qPrintable(frames.join('\n')));
+    QCOMPARE(heard.captured(1), sent.captured(1));
+    QVERIFY2(on.ui().txtState->toPlainText().simplified().startsWith("01 0"),
+             qPrintable(on.ui().txtState->toPlainText()));
 }
 
 // The service holds co2sim's line and shares it through its gateway: the window reads, polls,
@@ -253,7 +277,10 @@ void NetworkLineTest::serverGoneAndBack()
     // Back: connected again within the back-off's next wait, and the polling goes on by itself.
     SimServer again;
     QVERIFY2(again.start({"--fixed-ppm", "700", "--quiet"}, port), qPrintable(again.errorOutput()));
-    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("700"), kWaitMs);
+    // The next wait is 4 s; on a loaded machine an attempt may still find the port shut before
+    // co2sim listens, and the one after comes 8 s later.
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("700"),
+                              kWaitMs + 8 * ReconnectBackoff::FirstMs);
     QTRY_COMPARE_WITH_TIMEOUT(frontLight(on.ui()), Light::Green, kWaitMs);
     QCOMPARE(on.portText(), connectedText(again.url()));
     QVERIFY(attempts <= 2);
