@@ -1,15 +1,25 @@
 // co2ctl on a line over the network, as a script runs it: through co2sim serving its line on a
 // TCP port (RTU over TCP, and as a Modbus TCP gateway), through Debian's ser2net in front of
-// co2sim's pseudo-terminal, and against ports where nothing serves.
+// co2sim's pseudo-terminal, against ports where nothing serves or nothing answers, and against a
+// peer that misbehaves once connected.
 #include "support/required_part.h"
 #include "support/ser2net_process.h"
 #include "support/sim_process.h"
 #include "support/sim_server.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +57,126 @@ int closedPort()
     return server.serverPort();
 }
 
+int loopbackListener(int backlog, int &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto *any = reinterpret_cast<sockaddr *>(&address);
+    if (fd < 0 || ::bind(fd, any, length) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, any, &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A port whose host does not answer: a listener that never accepts, its one place in the queue
+// taken, so the kernel drops every further SYN as a host that is away would.
+class SilentHost
+{
+  public:
+    SilentHost()
+    {
+        listener_ = loopbackListener(0, port_);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port_));
+        if (listener_ < 0 || filler_ < 0 ||
+            ::connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            port_ = 0;
+    }
+    ~SilentHost()
+    {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    SilentHost(const SilentHost &) = delete;
+    SilentHost &operator=(const SilentHost &) = delete;
+    int port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
+
+// A peer that takes one connection, waits for a request and then misbehaves, on a thread of its
+// own while co2ctl runs.
+class BadPeer
+{
+  public:
+    enum class Kind { ResetMidReply, Garbage, Flood };
+
+    explicit BadPeer(Kind kind) : kind_(kind) { listener_ = loopbackListener(1, port_); }
+    ~BadPeer()
+    {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    BadPeer(const BadPeer &) = delete;
+    BadPeer &operator=(const BadPeer &) = delete;
+
+    int port() const { return port_; }
+    void start()
+    {
+        thread_ = std::thread([this] { serve(); });
+    }
+
+  private:
+    void serve()
+    {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        char request[64];
+        if (::recv(fd, request, sizeof request, 0) > 0)
+            misbehave(fd);
+        ::close(fd);
+    }
+    void misbehave(int fd)
+    {
+        switch (kind_) {
+        case Kind::ResetMidReply: {
+            const char half[] = {0x01, 0x03, 0x02};
+            ::send(fd, half, sizeof half, MSG_NOSIGNAL);
+            const linger reset{1, 0}; // closed with an RST
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            return;
+        }
+        case Kind::Garbage: {
+            const QByteArray garbage(40, '\x5A');
+            ::send(fd, garbage.constData(), size_t(garbage.size()), MSG_NOSIGNAL);
+            for (int i = 0; i < 40 && !stop_; ++i) // holds the connection, says nothing more
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return;
+        }
+        case Kind::Flood: {
+            const QByteArray chunk(4096, '\xA5');
+            while (!stop_ &&
+                   ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) > 0) {
+            }
+            return;
+        }
+        }
+    }
+
+    Kind kind_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 } // namespace
 
 class TestCo2ctlNetwork : public QObject
@@ -60,6 +190,9 @@ class TestCo2ctlNetwork : public QObject
     void readThroughSer2net();
     void unreachableToldInWords_data();
     void unreachableToldInWords();
+    void hostThatDoesNotAnswer();
+    void peerMisbehavesOnceConnected_data();
+    void peerMisbehavesOnceConnected();
 };
 
 // Each command through co2sim on its TCP port, both kinds of line: the same output and exit
@@ -175,6 +308,60 @@ void TestCo2ctlNetwork::unreachableToldInWords()
     QVERIFY2(run.err.contains(err), qPrintable(run.err));
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QString());
+}
+
+// A connection that is never accepted (the SYN dropped): told as a time-out after 3 s, not a
+// freeze.
+void TestCo2ctlNetwork::hostThatDoesNotAnswer()
+{
+    SilentHost host;
+    QVERIFY(host.port() != 0);
+    const QString port = QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(host.port());
+    QElapsedTimer took;
+    took.start();
+    const Run run = co2ctl({"read", "--port", port});
+    QVERIFY2(run.err.contains(port + "：连接超时（3 秒内未连上）"), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(took.elapsed() >= 2500 && took.elapsed() < 10000,
+             qPrintable(QString::number(took.elapsed())));
+}
+
+// Once connected, the far end resets the connection in the middle of a reply, sends garbage, or
+// never stops sending: each ends the run with its status and a message, within the time-out.
+void TestCo2ctlNetwork::peerMisbehavesOnceConnected_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    const auto reset = int(BadPeer::Kind::ResetMidReply);
+    const auto garbage = int(BadPeer::Kind::Garbage);
+    const auto flood = int(BadPeer::Kind::Flood);
+    QTest::newRow("RTU over TCP: reset mid-reply") << "rtuovertcp" << reset << 2 << "已断开";
+    QTest::newRow("RTU over TCP: garbage") << "rtuovertcp" << garbage << 4 << "应答损坏";
+    QTest::newRow("RTU over TCP: never stops") << "rtuovertcp" << flood << 4 << "应答损坏";
+    QTest::newRow("Modbus TCP: reset mid-reply") << "tcp" << reset << 2 << "已断开";
+    QTest::newRow("Modbus TCP: garbage") << "tcp" << garbage << 2 << "Modbus TCP";
+    QTest::newRow("Modbus TCP: never stops") << "tcp" << flood << 2 << "Modbus TCP";
+}
+
+void TestCo2ctlNetwork::peerMisbehavesOnceConnected()
+{
+    QFETCH(QString, scheme);
+    QFETCH(int, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    BadPeer peer{BadPeer::Kind(kind)};
+    QVERIFY(peer.port() != 0);
+    peer.start();
+    const Run run =
+        co2ctl({"read", "--port", QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(peer.port()),
+                "--timeout", "500"});
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QString());
+    // What is said of a flood is bounded, as is what co2ctl holds of it.
+    QVERIFY2(run.err.size() < 4096, qPrintable(QString::number(run.err.size())));
 }
 
 QTEST_GUILESS_MAIN(TestCo2ctlNetwork)

@@ -77,6 +77,7 @@ class NetworkLineTest : public QObject
     void readsOnceAndPolls();
     void spoiledCrcIsACrcError();
     void throughSer2net();
+    void ser2netStoppedAndStartedAgain();
     void fromPymodbus();
     void throughTheServicesGateway();
     void serverGoneAndBack();
@@ -156,6 +157,38 @@ void NetworkLineTest::throughSer2net()
     QTRY_VERIFY_WITH_TIMEOUT(on.ui().lblCounter->text().toInt() >= 4, kWaitMs);
     on.ui().cmdStopOnce->click();
     QCOMPARE(on.running->messages->texts(), QStringList());
+}
+
+// The serial server goes away under the polling window and comes back on its port: a lost
+// device, then the polling resumes by itself.
+void NetworkLineTest::ser2netStoppedAndStartedAgain()
+{
+    REQUIRE_PART(Ser2netProcess::missing());
+    QTemporaryDir simDir;
+    SimProcess sim;
+    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--quiet"}));
+    Ser2netProcess server;
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
+    WindowOnNetwork on;
+    QVERIFY(on.start(server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
+    on.ui().txtTimerSet->setText("100");
+    on.ui().cmdOneM->click();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"), kWaitMs);
+
+    server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(on.window(), "statusOutcome"), QString("设备已断开"),
+                              kWaitMs);
+    QVERIFY2(server.startAgain(), qPrintable(server.output()));
+    on.ui().txtValue(0)->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("742"),
+                              kWaitMs + 8 * ReconnectBackoff::FirstMs);
+    QTRY_COMPARE_WITH_TIMEOUT(frontLight(on.ui()), Light::Green, kWaitMs);
+    QCOMPARE(on.portText(), connectedText(server.url()));
+    on.ui().cmdStopOnce->click();
+    // As for a pulled adapter: the first tick after the loss finds the port closed, once.
+    QCOMPARE(on.running->messages->texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
 }
 
 // pymodbus, a Modbus TCP server that is not ours, asked by the window through tcp://.

@@ -1,12 +1,17 @@
 // co2serve polling through a line on the network: co2sim as the serial server, killed and
 // started again on the same port, with a server in between that takes each connection and drops
-// it at once; polling comes back by itself, and the attempts meanwhile back off.
+// it at once; polling comes back by itself, and the attempts meanwhile back off. Then Debian's
+// ser2net as the serial server, stopped and started again.
+#include "support/required_part.h"
+#include "support/ser2net_process.h"
 #include "support/serve_support.h"
+#include "support/sim_process.h"
 #include "support/sim_server.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -18,6 +23,7 @@ class TestServeNetwork : public QObject
   private slots:
     void serverGoneAndBack_data();
     void serverGoneAndBack();
+    void ser2netStoppedAndStartedAgain();
 };
 
 void TestServeNetwork::serverGoneAndBack_data()
@@ -65,6 +71,30 @@ void TestServeNetwork::serverGoneAndBack()
     SimServer again;
     QVERIFY2(again.start(QStringList{"--fixed-ppm", "700", "--quiet"} + kind, port),
              qPrintable(again.errorOutput()));
+    QTRY_COMPARE_WITH_TIMEOUT(serve.lines().filter("地址 1 在线").size(), 2, 40000);
+    QCOMPARE(serve.stop(SIGTERM), 0);
+}
+
+// A real serial server goes away under the service and comes back on its port: the polls resume
+// by themselves within the back-off.
+void TestServeNetwork::ser2netStoppedAndStartedAgain()
+{
+    REQUIRE_PART(Ser2netProcess::missing());
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
+    Ser2netProcess server;
+    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
+             qPrintable(server.output()));
+    ServeProcess serve;
+    QVERIFY(serve.start({"--port", server.url(), "--interval", "200", "--timeout", "200",
+                         "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(freePort())}));
+    QVERIFY2(serve.waitForLine("地址 1 在线"), qPrintable(serve.lines().join('\n')));
+
+    server.stop();
+    QVERIFY2(serve.waitForLine("断开"), qPrintable(serve.lines().join('\n')));
+    QTest::qWait(1500); // an attempt or two find nothing there
+    QVERIFY2(server.startAgain(), qPrintable(server.output()));
     QTRY_COMPARE_WITH_TIMEOUT(serve.lines().filter("地址 1 在线").size(), 2, 40000);
     QCOMPARE(serve.stop(SIGTERM), 0);
 }
