@@ -269,13 +269,9 @@ void TestCo2ctlNetwork::modbusTcpTraceShowsTheNetworkBytes()
 void TestCo2ctlNetwork::readThroughSer2net()
 {
     REQUIRE_PART(Ser2netProcess::missing());
-    QTemporaryDir dir;
-    SimProcess sim;
-    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742"}));
-    Ser2netProcess server;
-    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
-             qPrintable(server.output()));
-    const Run run = co2ctl({"read", "--port", server.url()});
+    Ser2netLine line;
+    QVERIFY2(line.start({"--fixed-ppm", "742"}), qPrintable(line.output()));
+    const Run run = co2ctl({"read", "--port", line.url()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.out, QStringLiteral("742\n"));
 }

@@ -138,12 +138,9 @@ void NetworkLineTest::spoiledCrcIsACrcError()
 void NetworkLineTest::throughSer2net()
 {
     REQUIRE_PART(Ser2netProcess::missing());
-    QTemporaryDir simDir;
-    SimProcess sim;
-    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--corrupt-every", "3"}));
-    Ser2netProcess server;
-    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
-             qPrintable(server.output()));
+    Ser2netLine line;
+    QVERIFY2(line.start({"--fixed-ppm", "742", "--corrupt-every", "3"}), qPrintable(line.output()));
+    Ser2netProcess &server = line.server();
     WindowOnNetwork on;
     QVERIFY(on.start(server.url()));
     QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);
@@ -164,12 +161,9 @@ void NetworkLineTest::throughSer2net()
 void NetworkLineTest::ser2netStoppedAndStartedAgain()
 {
     REQUIRE_PART(Ser2netProcess::missing());
-    QTemporaryDir simDir;
-    SimProcess sim;
-    QVERIFY(sim.start(simDir.path(), 1, {"--fixed-ppm", "742", "--quiet"}));
-    Ser2netProcess server;
-    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
-             qPrintable(server.output()));
+    Ser2netLine line;
+    QVERIFY2(line.start({"--fixed-ppm", "742", "--quiet"}), qPrintable(line.output()));
+    Ser2netProcess &server = line.server();
     WindowOnNetwork on;
     QVERIFY(on.start(server.url()));
     QTRY_VERIFY_WITH_TIMEOUT(on.window().comm().PortOpen(), kWaitMs);

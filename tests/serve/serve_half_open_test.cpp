@@ -10,11 +10,10 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <fstream>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,7 +73,8 @@ void TestServeHalfOpen::deadPeerNoticed()
     QVERIFY(loopback("down"));
     QElapsedTimer since;
     since.start();
-    QVERIFY2(serve.waitForLine("断开", kNoticedWithinMs + 5000), qPrintable(serve.lines().join('\n')));
+    QVERIFY2(serve.waitForLine("断开", kNoticedWithinMs + 5000),
+             qPrintable(serve.lines().join('\n')));
     QVERIFY2(since.elapsed() < kNoticedWithinMs, qPrintable(QString::number(since.elapsed())));
     QCOMPARE(serve.stop(SIGTERM), 0);
 }

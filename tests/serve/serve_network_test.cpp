@@ -5,13 +5,11 @@
 #include "support/required_part.h"
 #include "support/ser2net_process.h"
 #include "support/serve_support.h"
-#include "support/sim_process.h"
 #include "support/sim_server.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -80,12 +78,9 @@ void TestServeNetwork::serverGoneAndBack()
 void TestServeNetwork::ser2netStoppedAndStartedAgain()
 {
     REQUIRE_PART(Ser2netProcess::missing());
-    QTemporaryDir dir;
-    SimProcess sim;
-    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "612", "--quiet"}));
-    Ser2netProcess server;
-    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
-             qPrintable(server.output()));
+    Ser2netLine line;
+    QVERIFY2(line.start({"--fixed-ppm", "612", "--quiet"}), qPrintable(line.output()));
+    Ser2netProcess &server = line.server();
     ServeProcess serve;
     QVERIFY(serve.start({"--port", server.url(), "--interval", "200", "--timeout", "200",
                          "--metrics-listen", QStringLiteral("127.0.0.1:%1").arg(freePort())}));

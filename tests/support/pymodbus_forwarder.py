@@ -9,38 +9,20 @@ Exit status 3 when pymodbus cannot be imported.
 """
 
 import asyncio
-import signal
 import sys
 
-try:
-    from pymodbus.client import ModbusSerialClient
-    from pymodbus.datastore import ModbusServerContext
-    from pymodbus.datastore.remote import RemoteSlaveContext
-    from pymodbus.server.async_io import ModbusTcpServer
-except ImportError as error:
-    print(f"pymodbus cannot be imported: {error}", file=sys.stderr)
-    sys.exit(3)
+from pymodbus_server import serve_until_stopped  # exits 3 without pymodbus
+
+from pymodbus.client import ModbusSerialClient
+from pymodbus.datastore import ModbusServerContext
+from pymodbus.datastore.remote import RemoteSlaveContext
 
 
 async def serve(port, device, baud, units):
     client = ModbusSerialClient(method="rtu", port=device, baudrate=baud, timeout=1)
     client.connect()
     slaves = {unit: RemoteSlaveContext(client, unit=unit) for unit in units}
-    server = ModbusTcpServer(
-        ModbusServerContext(slaves=slaves, single=False),
-        address=("127.0.0.1", port),
-        allow_reuse_address=True,
-    )
-    running = asyncio.create_task(server.serve_forever())
-    await server.serving
-    print(f"listening on {server.server.sockets[0].getsockname()[1]}", flush=True)
-    stop = asyncio.Event()
-    loop = asyncio.get_running_loop()
-    for stop_signal in (signal.SIGTERM, signal.SIGINT):
-        loop.add_signal_handler(stop_signal, stop.set)
-    await stop.wait()
-    await server.shutdown()
-    running.cancel()
+    await serve_until_stopped(ModbusServerContext(slaves=slaves, single=False), port)
     client.close()
 
 

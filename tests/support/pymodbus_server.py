@@ -41,10 +41,9 @@ def context(units):
     return ModbusServerContext(slaves=slaves, single=False)
 
 
-async def serve(port, units):
-    server = ModbusTcpServer(
-        context(units), address=("127.0.0.1", port), allow_reuse_address=True
-    )
+async def serve_until_stopped(context, port):
+    """Serves the context on 127.0.0.1:port until SIGTERM or SIGINT."""
+    server = ModbusTcpServer(context, address=("127.0.0.1", port), allow_reuse_address=True)
     running = asyncio.create_task(server.serve_forever())
     await server.serving
     print(f"listening on {server.server.sockets[0].getsockname()[1]}", flush=True)
@@ -61,4 +60,4 @@ if __name__ == "__main__":
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    asyncio.run(serve(int(sys.argv[1]), json.loads(sys.argv[2])))
+    asyncio.run(serve_until_stopped(context(json.loads(sys.argv[2])), int(sys.argv[1])))

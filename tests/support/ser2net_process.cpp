@@ -111,3 +111,9 @@ QString Ser2netProcess::output()
     said_ += QString::fromLocal8Bit(process_.readAll());
     return said_;
 }
+
+bool Ser2netLine::start(const QStringList &simArguments)
+{
+    return sim_.start(dir_.path(), 1, simArguments) &&
+           server_.start(sim_.devicePath(), 9600, {"chardelay: false"});
+}

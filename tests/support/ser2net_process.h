@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/sim_process.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,4 +41,23 @@ class Ser2netProcess
     QProcess process_;
     int port_ = 0;
     QString said_;
+};
+
+// A line behind a real serial server: co2sim on a pseudo-terminal of its own, and ser2net in
+// front of it passing each byte on as it comes (chardelay off), at 9600 baud.
+class Ser2netLine
+{
+  public:
+    // Returns once both run; `simArguments` go to co2sim.
+    bool start(const QStringList &simArguments);
+    Ser2netProcess &server() { return server_; }
+    SimProcess &sim() { return sim_; }
+    QString url() const { return server_.url(); }
+    // What went wrong at the start: ser2net's output.
+    QString output() { return server_.output(); }
+
+  private:
+    QTemporaryDir dir_;
+    SimProcess sim_;
+    Ser2netProcess server_;
 };

@@ -61,20 +61,16 @@ class TestNetworkPeers : public QObject
 void TestNetworkPeers::ser2netCarriesTheLine()
 {
     REQUIRE_PART(Ser2netProcess::missing());
-    QTemporaryDir dir;
-    SimProcess sim;
-    QVERIFY(sim.start(dir.path(), 1, {"--fixed-ppm", "742"}));
-    Ser2netProcess server;
-    // Bytes from the device go out at once rather than after two characters' silence.
-    QVERIFY2(server.start(sim.devicePath(), 9600, {"chardelay: false"}),
-             qPrintable(server.output()));
+    Ser2netLine line;
+    QVERIFY2(line.start({"--fixed-ppm", "742"}), qPrintable(line.output()));
+    Ser2netProcess &server = line.server();
     QCOMPARE(server.url(), QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(server.port()));
 
     TcpClient client;
     QVERIFY(client.connectTo("127.0.0.1", server.port()));
     QVERIFY(client.write(kReadAt1));
     QCOMPARE(hexText(client.read(7, kWaitMs)), hexText(kReplyFrom1));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.lines().contains("<- 01 03 00 00 00 01 84 0A"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(line.sim().lines().contains("<- 01 03 00 00 00 01 84 0A"), kWaitMs);
 }
 
 // Stopped, it drops its client and refuses new ones; started again, it is back on its port.
