@@ -2013,7 +2013,8 @@ Modbus TCP 网关（给出 --gateway-listen 时启用；无登录，只放在本
 
 标准错误上每次状态变化输出一行（传感器在线/离线、代理连接/断开、串口断开/恢复）；
 一轮可能超过 --interval 时，启动时说明一次。
-SIGINT / SIGTERM: 发布 offline 后正常退出（状态 0）。
+SIGINT / SIGTERM / SIGHUP / SIGQUIT: 发布 offline 后正常退出（状态 0）；SIGUSR1、SIGUSR2、
+SIGALRM 被忽略。
 
 退出状态:
   0  正常停止
@@ -2107,7 +2108,8 @@ Other:
 One line on standard error for every change of state (a sensor online or offline, the broker
 connected or lost, the line lost or back); and once at the start when a round may take longer
 than --interval.
-SIGINT / SIGTERM: publishes offline, then ends normally (status 0).
+SIGINT / SIGTERM / SIGHUP / SIGQUIT: publishes offline, then ends normally (status 0);
+SIGUSR1, SIGUSR2 and SIGALRM are ignored.
 
 Exit status:
   0  stopped normally

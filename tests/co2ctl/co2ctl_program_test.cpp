@@ -944,7 +944,8 @@ void TestCo2ctlProgram::messagesInTheChosenLanguage_data()
         << "co2ctl: 选项 --count 的值 \"x\" 无效，应为 0-2147483647\n用法:" << false;
     QTest::newRow("serve usage error, LANG=en_US")
         << QStringList{"serve", "--port", "/dev/co2ctl-none"} << en << 1
-        << "co2serve: --mqtt-host or --metrics-listen is missing: the readings would go nowhere\n"
+        << "co2serve: --mqtt-host, --metrics-listen or --gateway-listen is missing: the service "
+           "would have nothing to do\n"
            "Full description: co2serve --help\n"
         << true;
 }
