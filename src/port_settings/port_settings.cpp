@@ -113,7 +113,15 @@ void portReturned(Panel &p)
     if (p.MSComm1.PortOpen() || !p.MSComm1.setPortOpen(true))
         return;
     OpenOnComm(p);
-    p.state.CommReady = true;
+    // A network port is ready once connected (portConnected): a poll while it connects would
+    // find it closed and stop the polling for good.
+    p.state.CommReady = p.MSComm1.PortOpen() || !p.MSComm1.isNetworkPort();
+}
+
+void portConnected(Panel &p)
+{
+    if (p.MSComm1.PortOpen())
+        p.state.CommReady = true;
 }
 
 void savePortSettings(Panel &p)

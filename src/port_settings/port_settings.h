@@ -12,6 +12,9 @@ void portSelected(Panel &p);
 // it, and polling, if it was on, goes on. Still away or held by another program: nothing changes,
 // and the next look tries again.
 void portReturned(Panel &p);
+// A network port got connected (or could not be): polling goes on once it is, even after a
+// query found it still connecting.
+void portConnected(Panel &p);
 
 // Click of "保存设置": applies the chosen port and rate, opens the port, stores both.
 void savePortSettings(Panel &p);

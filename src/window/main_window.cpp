@@ -140,6 +140,7 @@ void MainWindow::connectHandlers()
     connect(ui_.cmdChangeID, &QPushButton::clicked, this, [&p] { changeAddress(p); });
     connect(comm_.get(), &CommControl::OnComm, this, [&p] { receiveHandler(p); });
     connect(comm_.get(), &CommControl::deviceReturned, this, [&p] { portReturned(p); });
+    connect(comm_.get(), &CommControl::portStateChanged, this, [&p] { portConnected(p); });
     // After the handlers: the port as they left it.
     const auto showState = [this] { diagnostics_->showState(); };
     connect(ui_.Combo1, &QComboBox::activated, this, showState);

@@ -3,6 +3,7 @@
 // a Modbus TCP gateway.
 #include "line/reconnect_backoff.h"
 #include "panel/status_light.h"
+#include "support/frames.h"
 #include "support/loop_watch.h"
 #include "support/message_recorder.h"
 #include "support/program_dir.h"
@@ -18,8 +19,13 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +67,12 @@ QStringList recordedFrames(MainWindow &window)
     return frames;
 }
 
+// The newest lines of the record, for a failure's message.
+QString recordedLines(MainWindow &window, int count)
+{
+    return window.diagnostics().log().newest(count).join('\n');
+}
+
 QString connectedText(const QString &url)
 {
     return QString("COM1 → %1 已连接（波特率由串口服务器设定）").arg(url);
@@ -81,6 +93,7 @@ class NetworkLineTest : public QObject
     void fromPymodbus();
     void throughTheServicesGateway();
     void serverGoneAndBack();
+    void pollingGoesOnOnceConnected();
     void failureToldInWords_data();
     void failureToldInWords();
 };
@@ -306,12 +319,69 @@ void NetworkLineTest::serverGoneAndBack()
     QVERIFY2(again.start({"--fixed-ppm", "700", "--quiet"}, port), qPrintable(again.errorOutput()));
     // The next wait is 4 s; on a loaded machine an attempt may still find the port shut before
     // co2sim listens, and the one after comes 8 s later.
-    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("700"),
+    const auto state = [&] {
+        return QStringList{on.portText(), labelText(on.window(), "statusOutcome"),
+                           labelText(on.window(), "statusCounts"),
+                           QString("attempts %1, timer %2, messages: %3")
+                               .arg(attempts)
+                               .arg(on.ui().Timer2->isActive())
+                               .arg(on.running->messages->texts().join(" | ")),
+                           recordedLines(on.window(), 12)}
+            .join('\n');
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(on.ui().txtValue(0)->text() == QString("700"), qPrintable(state()),
                               kWaitMs + 8 * ReconnectBackoff::FirstMs);
     QTRY_COMPARE_WITH_TIMEOUT(frontLight(on.ui()), Light::Green, kWaitMs);
     QCOMPARE(on.portText(), connectedText(again.url()));
     QVERIFY(attempts <= 2);
     on.ui().cmdStopOnce->click();
+}
+
+// A server that is slow to take the connection (its queue full, so the first SYNs are dropped):
+// a poll while the window connects finds the port closed and says so, once; connected, the
+// polling goes on by itself.
+void NetworkLineTest::pollingGoesOnOnceConnected()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto *any = reinterpret_cast<sockaddr *>(&address);
+    QVERIFY(::bind(listener, any, length) == 0 && ::listen(listener, 0) == 0 &&
+            ::getsockname(listener, any, &length) == 0 && ::connect(filler, any, length) == 0);
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(filler);
+        ::close(listener);
+    });
+
+    WindowOnNetwork on;
+    QVERIFY(on.start(QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(ntohs(address.sin_port))));
+    on.ui().txtTimerSet->setText("50");
+    on.ui().cmdOneM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!on.running->messages->texts().isEmpty(), kWaitMs);
+    QVERIFY(!on.window().comm().PortOpen());
+
+    // The queue frees: the window's next SYN gets through, and the test serves the connection.
+    const int first = ::accept(listener, nullptr, nullptr);
+    QVERIFY(first >= 0);
+    ::close(first);
+    pollfd waiting{listener, POLLIN, 0};
+    QDeadlineTimer deadline(kWaitMs);
+    while (::poll(&waiting, 1, 0) == 0 && !deadline.hasExpired())
+        QTest::qWait(20);
+    QTcpSocket served;
+    QVERIFY(served.setSocketDescriptor(::accept(listener, nullptr, nullptr)));
+    connect(&served, &QTcpSocket::readyRead, &served, [&served] {
+        while (served.bytesAvailable() >= 8) {
+            const QByteArray request = served.read(8);
+            served.write(withCrc(request.left(2) + QByteArray::fromHex("0202BC")));
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(on.ui().txtValue(0)->text(), QString("700"), kWaitMs);
+    on.ui().cmdStopOnce->click();
+    QCOMPARE(on.running->messages->texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
 }
 
 void NetworkLineTest::failureToldInWords_data()
