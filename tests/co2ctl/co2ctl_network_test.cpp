@@ -4,6 +4,7 @@
 // peer that misbehaves once connected.
 #include "support/required_part.h"
 #include "support/ser2net_process.h"
+#include "support/silent_host.h"
 #include "support/sim_process.h"
 #include "support/sim_server.h"
 
@@ -74,38 +75,6 @@ int loopbackListener(int backlog, int &port)
     port = ntohs(address.sin_port);
     return fd;
 }
-
-// A port whose host does not answer: a listener that never accepts, its one place in the queue
-// taken, so the kernel drops every further SYN as a host that is away would.
-class SilentHost
-{
-  public:
-    SilentHost()
-    {
-        listener_ = loopbackListener(0, port_);
-        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(quint16(port_));
-        if (listener_ < 0 || filler_ < 0 ||
-            ::connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            port_ = 0;
-    }
-    ~SilentHost()
-    {
-        ::close(filler_);
-        ::close(listener_);
-    }
-    SilentHost(const SilentHost &) = delete;
-    SilentHost &operator=(const SilentHost &) = delete;
-    int port() const { return port_; }
-
-  private:
-    int listener_ = -1;
-    int filler_ = -1;
-    int port_ = 0;
-};
 
 // A peer that takes one connection, waits for a request and then misbehaves, on a thread of its
 // own while co2ctl runs.

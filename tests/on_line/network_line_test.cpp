@@ -11,6 +11,7 @@
 #include "support/required_part.h"
 #include "support/ser2net_process.h"
 #include "support/serve_support.h"
+#include "support/silent_host.h"
 #include "support/sim_process.h"
 #include "support/sim_server.h"
 
@@ -342,37 +343,22 @@ void NetworkLineTest::serverGoneAndBack()
 // polling goes on by itself.
 void NetworkLineTest::pollingGoesOnOnceConnected()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto *any = reinterpret_cast<sockaddr *>(&address);
-    QVERIFY(::bind(listener, any, length) == 0 && ::listen(listener, 0) == 0 &&
-            ::getsockname(listener, any, &length) == 0 && ::connect(filler, any, length) == 0);
-    const auto closeBoth = qScopeGuard([&] {
-        ::close(filler);
-        ::close(listener);
-    });
+    SilentHost host;
+    QVERIFY(host.port() != 0);
 
     WindowOnNetwork on;
-    QVERIFY(on.start(QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(ntohs(address.sin_port))));
+    QVERIFY(on.start(QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(host.port())));
     on.ui().txtTimerSet->setText("50");
     on.ui().cmdOneM->click();
     QTRY_VERIFY_WITH_TIMEOUT(!on.running->messages->texts().isEmpty(), kWaitMs);
     QVERIFY(!on.window().comm().PortOpen());
 
     // The queue frees: the window's next SYN gets through, and the test serves the connection.
-    const int first = ::accept(listener, nullptr, nullptr);
-    QVERIFY(first >= 0);
-    ::close(first);
-    pollfd waiting{listener, POLLIN, 0};
-    QDeadlineTimer deadline(kWaitMs);
-    while (::poll(&waiting, 1, 0) == 0 && !deadline.hasExpired())
-        QTest::qWait(20);
+    host.letIn();
+    const int connection = host.acceptNext(kWaitMs);
+    QVERIFY(connection >= 0);
     QTcpSocket served;
-    QVERIFY(served.setSocketDescriptor(::accept(listener, nullptr, nullptr)));
+    QVERIFY(served.setSocketDescriptor(connection));
     connect(&served, &QTcpSocket::readyRead, &served, [&served] {
         while (served.bytesAvailable() >= 8) {
             const QByteArray request = served.read(8);
